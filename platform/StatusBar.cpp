@@ -1,0 +1,28 @@
+#include "StatusBar.h"
+
+#include <QHBoxLayout>
+
+TStatusBar::TStatusBar(QWidget* parent, int firstPanelWidth) : QWidget(parent)
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    for (QLabel*& panel : panels_) {
+        panel = new QLabel(this);
+        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        panel->setTextFormat(Qt::PlainText);
+        layout->addWidget(panel);
+    }
+    panels_[0]->setFixedWidth(firstPanelWidth);
+    layout->setStretch(1, 1);
+}
+
+void TStatusBar::SetPanelText(int panel, const AnsiString& text)
+{
+    panels_.at(static_cast<std::size_t>(panel))->setText(text.toQString());
+}
+
+AnsiString TStatusBar::PanelText(int panel) const
+{
+    return AnsiString::fromQString(panels_.at(static_cast<std::size_t>(panel))->text());
+}

@@ -1,0 +1,132 @@
+// Formatting goes through the digits printf produces for a long double (exactly
+// rounded by glibc) and the separators and patterns of QLocale. Date-time values
+// are turned into whole milliseconds first, rounding to the nearest, and then split
+// into days and time of day, so 59.9996 s shows as 0:01:00 and 59.9988 s as 0:00:59.
+#include "SysUtils.h"
+
+#include "Exception.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr int kSignificantDigits = 15;
+constexpr std::int64_t kMsPerDay = 86'400'000;
+const QDate kDayZero(1899, 12, 30);
+
+// The 15 significant digits of |value| and its decimal exponent.
+struct DecimalDigits {
+    std::string digits;
+    int exponent;
+};
+
+DecimalDigits decimalDigits(Extended magnitude)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*Le", kSignificantDigits - 1, magnitude);
+    std::string text(buffer);
+    const auto e = text.find('e');
+    DecimalDigits result;
+    result.exponent = std::stoi(text.substr(e + 1));
+    for (char c : text.substr(0, e))
+        if (c != '.') result.digits.push_back(c);
+    return result;
+}
+
+std::string withoutTrailingZeros(std::string digits)
+{
+    while (!digits.empty() && digits.back() == '0') digits.pop_back();
+    return digits;
+}
+
+std::string joinWithSeparator(const std::string& whole, const std::string& fraction,
+                              const std::string& separator)
+{
+    return fraction.empty() ? whole : whole + separator + fraction;
+}
+
+std::int64_t wholeMilliseconds(TDateTime value)
+{
+    return std::llround(std::fabs(value) * static_cast<double>(kMsPerDay));
+}
+
+QTime timeOfDay(TDateTime value)
+{
+    return QTime::fromMSecsSinceStartOfDay(static_cast<int>(wholeMilliseconds(value) % kMsPerDay));
+}
+
+QString longTimeFormat()
+{
+    return QLocale().timeFormat(QLocale::LongFormat).remove(QLatin1Char('t')).trimmed();
+}
+
+} // namespace
+
+AnsiString IntToStr(std::int64_t value)
+{
+    return AnsiString::fromBytes(std::to_string(value));
+}
+
+int StrToInt(const AnsiString& text)
+{
+    const std::string& bytes = text.bytes();
+    const char* first = bytes.data();
+    const char* last = first + bytes.size();
+    if (first != last && *first == '+') ++first;
+    int value = 0;
+    const auto [end, error] = std::from_chars(first, last, value);
+    if (bytes.empty() || error != std::errc() || end != last)
+        throw Exception("'"_a + text + "' is not a valid integer value"_a);
+    return value;
+}
+
+AnsiString FloatToStr(Extended value)
+{
+    if (value == 0) return AnsiString::fromBytes("0");
+    const std::string sign = std::signbit(value) ? "-" : "";
+    const DecimalDigits d = decimalDigits(std::fabs(value));
+    const std::string separator = QLocale().decimalPoint().toStdString();
+    std::string text;
+    if (d.exponent >= kSignificantDigits || d.exponent < -5) {
+        text = joinWithSeparator(d.digits.substr(0, 1), withoutTrailingZeros(d.digits.substr(1)), separator)
+             + "E" + std::to_string(d.exponent);
+    } else if (d.exponent >= 0) {
+        const auto wholeDigits = static_cast<std::size_t>(d.exponent) + 1;
+        text = joinWithSeparator(d.digits.substr(0, wholeDigits),
+                                 withoutTrailingZeros(d.digits.substr(wholeDigits)), separator);
+    } else {
+        text = "0" + separator
+             + std::string(static_cast<std::size_t>(-d.exponent - 1), '0') + withoutTrailingZeros(d.digits);
+    }
+    return AnsiString::fromQString(QString::fromStdString(sign + text));
+}
+
+TDateTime Now()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return static_cast<double>(kDayZero.daysTo(now.date()))
+         + now.time().msecsSinceStartOfDay() / static_cast<double>(kMsPerDay);
+}
+
+TDateTime Time()
+{
+    const TDateTime now = Now();
+    return now - std::floor(now);
+}
+
+AnsiString TimeToStr(TDateTime value)
+{
+    return AnsiString::fromQString(QLocale().toString(timeOfDay(value), longTimeFormat()));
+}
+
+AnsiString DateTimeToStr(TDateTime value)
+{
+    const qint64 days = wholeMilliseconds(value) / kMsPerDay;
+    const QString date = QLocale().toString(kDayZero.addDays(days), QLocale::ShortFormat);
+    return AnsiString::fromQString(date) + " "_a + TimeToStr(value);
+}

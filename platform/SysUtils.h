@@ -1,0 +1,35 @@
+// Number, time and date formatting, and the clock, in the forms the log and the
+// window show them.
+//
+// A date-time value (TDateTime) is a double counting days since 30 December 1899;
+// its fraction is the time of day. Spans of time use the same unit. The decimal
+// separator, the time format and the date format follow the default QLocale,
+// which is the user's locale unless a caller (a test) sets another.
+#pragma once
+
+#include "AnsiString.h"
+#include "Extended.h"
+
+#include <cstdint>
+
+using TDateTime = double;
+
+AnsiString IntToStr(std::int64_t value);
+
+// Whole decimal number, optional sign; anything else throws Exception.
+int StrToInt(const AnsiString& text);
+
+// General format, 15 significant digits: fixed while the integer part has at
+// most 15 digits (and the value is at least 1E-5), otherwise scientific as
+// "1.84467440737096E19"; trailing zeros and a needless separator dropped.
+AnsiString FloatToStr(Extended value);
+
+TDateTime Now();
+TDateTime Time(); // the time of day only
+
+// The long time format without a zone. A value of a day or more shows only its
+// part beyond whole days; the fraction of a second is dropped.
+AnsiString TimeToStr(TDateTime value);
+
+// The short date format, a blank, then TimeToStr.
+AnsiString DateTimeToStr(TDateTime value);

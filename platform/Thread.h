@@ -1,0 +1,46 @@
+// A worker thread that meets the interface thread only through Synchronize.
+//
+// A TThread is created suspended: its OS thread starts at Resume. Terminate only
+// raises a flag that Execute may test. Synchronize hands a routine to the
+// interface thread and blocks the worker, without time-out, until it has run; an
+// exception thrown by the routine is rethrown in the worker. An exception leaving
+// Execute ends the thread quietly.
+//
+// Nothing may wait forever: WaitFor, called on the interface thread, keeps running
+// the synchronized calls of every worker while it waits, so a worker blocked in
+// Synchronize can always finish. The event loop runs them as well (CheckSynchronize
+// is posted to it on every request). Disposing of a started TThread waits for it.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+class TThread {
+public:
+    TThread();
+    virtual ~TThread();
+    TThread(const TThread&) = delete;
+    TThread& operator=(const TThread&) = delete;
+
+    void Resume();
+    void Terminate() { terminated_.store(true); }
+    bool Terminated() const { return terminated_.load(std::memory_order_relaxed); }
+
+    // Waits until the thread has ended, serving synchronized calls meanwhile.
+    void WaitFor();
+
+protected:
+    virtual void Execute() = 0;
+    void Synchronize(const std::function<void()>& method);
+
+private:
+    void Run();
+
+    std::thread thread_;
+    std::atomic<bool> terminated_{false};
+    bool finished_ = false; // guarded by the synchronization mutex
+};
+
+// Runs every pending synchronized call. Interface thread only.
+void CheckSynchronize();

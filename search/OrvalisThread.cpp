@@ -1,0 +1,185 @@
+// The worker's slice loop, its recording of divisors, the end-of-pass countdown and
+// the reports it has run on the interface thread.
+//
+// All arithmetic is extended; every floor is the floor of the value rounded to a
+// double. A remainder counts as zero below the smallest normal double, which for
+// the whole-number operands here means exactly zero.
+#include "OrvalisThread.h"
+
+#include "Orvalis.h"
+
+#include <pthread.h>
+
+#include <climits>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const Extended kZeroThreshold = std::numeric_limits<double>::min(); // 2^-1022
+constexpr Extended kProgressFactor = 0.01L;
+constexpr Extended kProgressStepFloor = 10000; // candidates above this get ~100 points a slice
+const AnsiString kFrameLine = AnsiString::fromBytes(std::string(23, '-'));
+
+} // namespace
+
+void ThreadClass::Execute()
+{
+    Extended step = 100;
+    NameThread();
+    while (!Terminated()) {
+        Delitel_Sum = 0;
+        if (MainForm->Number > kProgressStepFloor && Thread_Num == 0)
+            step = FloorOfDouble((End_Num - (Start_Num + 1)) * kProgressFactor);
+        if (step == 0) step = 1;
+        for (Cur = Start_Num + 1; Cur <= End_Num; Cur = Cur + 1) {
+            if (!KeepScanning()) return;
+            if (std::fmod(Cur, step) < kZeroThreshold && Thread_Num == 0) ReportProgressPoint();
+            if (std::fmod(MainForm->Number, Cur) < kZeroThreshold) ReportDivisor();
+        }
+        ThreadFinished();
+    }
+}
+
+// A worker leaves its slice when the search is stopped, or when it was asked to end
+// (a Stop, then a new Start before this worker looked again: its pass is over).
+bool ThreadClass::KeepScanning() const
+{
+    return MainForm->Started.load(std::memory_order_relaxed) && !Terminated();
+}
+
+void ThreadClass::ReportProgressPoint()
+{
+    MainForm->Thread_Pos[0].store(Cur);
+    Synchronize([this] { ShowProgress(); });
+}
+
+void ThreadClass::ReportDivisor()
+{
+    AddDelitel(FloorOfDouble(Cur), FloorOfDouble(MainForm->Number / Cur));
+    MainForm->Thread_Pos[Thread_Num].store(Cur);
+    Synchronize([this] { ShowProgress(); });
+    Synchronize([this] { ShowDelitel(); });
+}
+
+void ThreadClass::NameThread()
+{
+    pthread_setname_np(pthread_self(), "myThread"); // a name is a courtesy to debuggers; failure is harmless
+    Delitel_Count = 0;
+    Cur = 0;
+}
+
+// The cofactor is dropped when it equals, after rounding to a double, an entry this
+// worker already holds (the divisor just stored included) or the candidate itself.
+void ThreadClass::AddDelitel(Extended a, Extended b)
+{
+    Record(a);
+    bool duplicate = false;
+    const std::uint32_t stored = std::min(Delitel_Count.load(), kDelitelCapacity);
+    for (std::uint32_t i = 0; i < stored; ++i)
+        if (FloorOfDouble(Delitel[i]) == FloorOfDouble(b)) duplicate = true;
+    if (FloorOfDouble(b) == FloorOfDouble(MainForm->Number)) duplicate = true;
+    if (duplicate)
+        b = 0;
+    else
+        Record(b);
+    Delitel_Sum = (a + b) + Delitel_Sum;
+}
+
+// A value past the table's capacity is still counted and summed, so the verdict
+// stays right; only its entry is not kept.
+void ThreadClass::Record(Extended value)
+{
+    const std::uint32_t count = Delitel_Count.load(std::memory_order_relaxed);
+    if (count < kDelitelCapacity) Delitel[count] = value;
+    Delitel_Count.store(count + 1);
+    MainForm->All_Delitel_Count.fetch_add(1);
+}
+
+void ThreadClass::ThreadFinished()
+{
+    const std::uint8_t left = MainForm->Active_Threads.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    Terminate();
+    if (left != 0) return;
+    Synchronize([this] { ShowVerdict(); });
+}
+
+// Runs on the interface thread. A verdict yields to a Stop that came before it: its
+// search is then over, and the log, Pow and the timer belong to the Stop.
+void ThreadClass::ShowVerdict()
+{
+    TMainForm* form = MainForm;
+    if (!form->Started || Search_Number != form->Search_Number) return;
+    if (form->Result_Shown) return;
+    form->Result_Shown = true;
+
+    Extended total = 0;
+    for (int i = 0; i < form->Cores_Count; ++i) total += form->Threads[i]->Delitel_Sum;
+    const bool perfect = total == 1;
+    form->Result_Str += VerdictText(perfect, form->Pow, form->Number, form->All_Delitel_Count,
+                                    DateTimeToStr(Now()));
+
+    form->Memo->DeleteLastLine();
+    if (perfect) form->Memo->AddLine(kFrameLine);
+    form->Memo->AddLine(form->Result_Str);
+    if (perfect) form->Memo->AddLine(kFrameLine);
+
+    for (int i = 0; i < form->Cores_Count; ++i) form->Threads[i]->Terminate();
+    form->Pow = form->Pow + 1;
+    form->Timer1->SetEnabled(true);
+}
+
+AnsiString ThreadClass::VerdictText(bool perfect, Extended pow, Extended number,
+                                    std::int32_t divisorCount, const AnsiString& finishTime)
+{
+    const AnsiString perfectNumber = FloatToStr(std::pow(static_cast<Extended>(2), pow - 1) * number);
+    if (perfect)
+        return "Ура! Число "_a + perfectNumber + ", ( n="_a + FloatToStr(pow)
+             + " ) - совершенное число! Время финиша: "_a + finishTime;
+    return " :( Число "_a + perfectNumber + " не является совершенным. Cобств. делителей "_a
+         + IntToStr(divisorCount) + ". Время финиша: "_a + finishTime;
+}
+
+void ThreadClass::ShowProgress()
+{
+    TMainForm* form = MainForm;
+    const ThreadClass* first = form->Threads[0];
+    form->ProgressBar1->SetProgress(
+        ProgressPercent(form->Thread_Pos[0].load(), first->Start_Num, first->End_Num));
+    form->Past_Time = Now() - form->Start_Time;
+    form->Left_Time = LeftTimeFor(form->ProgressBar1->Progress(), form->Past_Time);
+    form->Time_ST->SetCaption("Финишное время: "_a + DateTimeToStr(Now() + form->Left_Time)
+                              + ". Прошло: "_a + TimeToStr(form->Past_Time)
+                              + ", Осталось: "_a + TimeToStr(form->Left_Time));
+    form->ProgressBar1->Refresh();
+}
+
+// Lists every slot of the pass; a slot emptied meanwhile (a report that outlived its
+// pass) is passed over.
+void ThreadClass::ShowDelitel()
+{
+    TMainForm* form = MainForm;
+    form->All_Delitel_Count_ST->SetCaption(IntToStr(form->All_Delitel_Count));
+    AnsiString tallies;
+    for (int i = 0; i < form->Cores_Count; ++i)
+        if (const ThreadClass* worker = form->Threads.at(i))
+            tallies += IntToStr(worker->Delitel_Count) + " | "_a;
+    form->FoundedDelitel_ST->SetCaption(tallies);
+}
+
+int ThreadClass::ProgressPercent(Extended T, Extended S, Extended E)
+{
+    Extended share = (T - S) / (E - S + 1);
+    share = share * 100;
+    const Extended cut = std::trunc(share);
+    if (cut >= INT_MAX) return INT_MAX;
+    if (cut <= INT_MIN) return INT_MIN;
+    return static_cast<int>(cut);
+}
+
+TDateTime ThreadClass::LeftTimeFor(int q, TDateTime pastTime)
+{
+    const double offset = 0.001;
+    return static_cast<double>(static_cast<Extended>(100 - q) * static_cast<Extended>(pastTime)
+                               / (static_cast<Extended>(q) + static_cast<Extended>(offset)));
+}

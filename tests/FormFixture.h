@@ -1,0 +1,48 @@
+// A main window for one test: created as the program creates it, published as
+// MainForm for the workers, and destroyed (workers included) at the end of scope.
+#pragma once
+
+#include "Orvalis.h"
+#include "OrvalisThread.h"
+
+#include <QLocale>
+#include <QtTest>
+
+class FormFixture {
+public:
+    FormFixture() { MainForm = form_ = new TMainForm; }
+    ~FormFixture()
+    {
+        delete form_;
+        MainForm = nullptr;
+    }
+    FormFixture(const FormFixture&) = delete;
+    FormFixture& operator=(const FormFixture&) = delete;
+
+    TMainForm* operator->() const { return form_; }
+    TMainForm& form() const { return *form_; }
+
+    QStringList log() const { return form_->Memo->Lines(); }
+
+    // Launches one pass for exponent n with k workers inside a running search and
+    // waits for its verdict. The timer's next tick is put off, so the pass's workers
+    // stay in their slots to be inspected.
+    bool runOnePass(int n, int k)
+    {
+        form_->Timer1->setInterval(24 * 3600 * 1000);
+        form_->Started = true;
+        form_->Pow = n;
+        form_->Cores_Count = static_cast<std::uint16_t>(k);
+        form_->Timer1Timer(form_->Timer1);
+        return QTest::qWaitFor([this] { return form_->Result_Shown; }, 120'000);
+    }
+
+private:
+    TMainForm* form_;
+};
+
+// Texts compared in tests do not depend on the machine's locale.
+inline void useCLocale()
+{
+    QLocale::setDefault(QLocale::c());
+}

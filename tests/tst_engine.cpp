@@ -1,0 +1,334 @@
+// The search engine driven through the window's state: slices of a launch, what
+// each worker records, pass totals and verdict lines, and how Stop and verdicts meet.
+#include "FormFixture.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+#include <thread>
+
+namespace {
+
+Extended twoTo(int n)
+{
+    return std::ldexp(static_cast<Extended>(1), n);
+}
+
+QString line(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+// Waits on the interface thread without running the event loop, so no
+// synchronized call is served meanwhile.
+template <class Predicate>
+void spinUntil(Predicate done)
+{
+    while (!done()) std::this_thread::yield();
+}
+
+const QString kTime = QStringLiteral("\\d\\d:\\d\\d:\\d\\d");
+const QString kDateTime = QStringLiteral("\\d{1,2} \\w{3} \\d{4} ") + kTime;
+
+QString openingPattern(const QString& candidate)
+{
+    return QStringLiteral("^") + kTime + line(": Начинаем поиск делителей числа ")
+         + QRegularExpression::escape(candidate) + QStringLiteral("\\.\\.\\.\\.");
+}
+
+} // namespace
+
+class EngineTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { useCLocale(); }
+
+    void slicesOfALaunch_data();
+    void slicesOfALaunch();
+    void workerRecords_data();
+    void workerRecords();
+    void passTotals_data();
+    void passTotals();
+    void verdictLines_data();
+    void verdictLines();
+    void searchRunsFromExponentToExponent();
+    void fullTableKeepsCountingWithoutOverrun();
+    void stopDuringPassLeavesNoVerdict();
+    void verdictAfterStopChangesNothing();
+    void verdictAfterStopAndRestartChangesNothing();
+    void workersEndingTogetherGiveOneVerdict();
+};
+
+void EngineTest::slicesOfALaunch_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::addColumn<int>("k");
+    QTest::addColumn<Extended>("sqrtNumber");
+    QTest::addColumn<QList<Extended>>("ends"); // End_Num of each worker; Start_Num is the previous end
+
+    QTest::newRow("n=3 k=1") << 3 << 1 << Extended(2) << QList<Extended>{2};
+    QTest::newRow("n=3 k=4") << 3 << 4 << Extended(2) << QList<Extended>{0, 1, 1, 2};
+    QTest::newRow("n=1 k=2") << 1 << 2 << Extended(1) << QList<Extended>{0, 1};
+    QTest::newRow("n=7 k=3") << 7 << 3 << Extended(11) << QList<Extended>{3, 7, 11};
+    QTest::newRow("n=54 k=1 root rounds up") << 54 << 1 << twoTo(27) << QList<Extended>{twoTo(27)};
+    QTest::newRow("n=64 k=2") << 64 << 2 << twoTo(32) << QList<Extended>{twoTo(31), twoTo(32)};
+    const Extended exactThird = std::floor(twoTo(60) / 3);
+    const Extended exactTwoThirds = std::floor(twoTo(61) / 3);
+    QTest::newRow("n=120 k=3 double-rounded boundaries")
+        << 120 << 3 << twoTo(60) << QList<Extended>{exactThird - 21, exactTwoThirds - 42, twoTo(60)};
+}
+
+// A launch outside a running search: the workers leave at once, the slices stay.
+void EngineTest::slicesOfALaunch()
+{
+    QFETCH(int, n);
+    QFETCH(int, k);
+    QFETCH(Extended, sqrtNumber);
+    QFETCH(QList<Extended>, ends);
+    FormFixture form;
+    form->Pow = n;
+    form->Cores_Count = static_cast<std::uint16_t>(k);
+    form->Timer1Timer(form->Timer1);
+
+    QCOMPARE(form->Sqrt_Number, sqrtNumber);
+    Extended start = 0;
+    for (int i = 0; i < k; ++i) {
+        QCOMPARE(form->Threads[i]->Thread_Num, i);
+        QCOMPARE(form->Threads[i]->Start_Num, start);
+        QCOMPARE(form->Threads[i]->End_Num, ends[i]);
+        start = ends[i];
+    }
+    QVERIFY(form->Threads[k] == nullptr);
+}
+
+void EngineTest::workerRecords_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::addColumn<int>("k");
+    QTest::addColumn<QList<QList<Extended>>>("recorded"); // per worker, in order
+    QTest::addColumn<QList<Extended>>("sums");
+
+    QTest::newRow("n=1 k=1") << 1 << 1 << QList<QList<Extended>>{{1}} << QList<Extended>{1};
+    QTest::newRow("n=1 k=2") << 1 << 2 << QList<QList<Extended>>{{}, {1}} << QList<Extended>{0, 1};
+    QTest::newRow("n=3 k=1") << 3 << 1 << QList<QList<Extended>>{{1}} << QList<Extended>{1};
+    QTest::newRow("n=3 k=2") << 3 << 2 << QList<QList<Extended>>{{1}, {}} << QList<Extended>{1, 0};
+    QTest::newRow("n=4 k=1") << 4 << 1 << QList<QList<Extended>>{{1, 3, 5}} << QList<Extended>{9};
+    QTest::newRow("n=4 k=2") << 4 << 2 << QList<QList<Extended>>{{1}, {3, 5}} << QList<Extended>{1, 8};
+    QTest::newRow("n=11 k=1") << 11 << 1 << QList<QList<Extended>>{{1, 23, 89}} << QList<Extended>{113};
+    QTest::newRow("n=11 k=2") << 11 << 2 << QList<QList<Extended>>{{1}, {23, 89}} << QList<Extended>{1, 112};
+    QTest::newRow("n=15 k=1") << 15 << 1 << QList<QList<Extended>>{{1, 7, 4681, 31, 1057, 151, 217}}
+                              << QList<Extended>{6145};
+    QTest::newRow("n=15 k=2") << 15 << 2 << QList<QList<Extended>>{{1, 7, 4681, 31, 1057}, {151, 217}}
+                              << QList<Extended>{5777, 368};
+}
+
+void EngineTest::workerRecords()
+{
+    QFETCH(int, n);
+    QFETCH(int, k);
+    QFETCH(QList<QList<Extended>>, recorded);
+    QFETCH(QList<Extended>, sums);
+    FormFixture form;
+    QVERIFY(form.runOnePass(n, k));
+
+    int allCount = 0;
+    for (int i = 0; i < k; ++i) {
+        const ThreadClass* worker = form->Threads[i];
+        QCOMPARE(worker->Delitel_Count.load(), static_cast<std::uint32_t>(recorded[i].size()));
+        for (int j = 0; j < recorded[i].size(); ++j) QCOMPARE(worker->Delitel[j], recorded[i][j]);
+        QCOMPARE(worker->Delitel_Sum, sums[i]);
+        allCount += static_cast<int>(recorded[i].size());
+    }
+    QCOMPARE(form->All_Delitel_Count.load(), allCount);
+}
+
+void EngineTest::passTotals_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::addColumn<int>("k");
+    QTest::addColumn<Extended>("total");
+    QTest::addColumn<int>("count");
+
+    const struct { int n; Extended total; int count; } table[] = {
+        {1, 1, 1}, {2, 1, 1}, {3, 1, 1}, {4, 9, 3}, {5, 1, 1}, {6, 41, 5}, {7, 1, 1},
+        {8, 177, 7}, {11, 113, 3}, {12, 4641, 23}, {13, 1, 1},
+    };
+    for (const auto& row : table)
+        for (int k : {1, 2, 3})
+            QTest::addRow("n=%d k=%d", row.n, k) << row.n << k << row.total << row.count;
+}
+
+void EngineTest::passTotals()
+{
+    QFETCH(int, n);
+    QFETCH(int, k);
+    QFETCH(Extended, total);
+    QFETCH(int, count);
+    FormFixture form;
+    QVERIFY(form.runOnePass(n, k));
+
+    Extended sum = 0;
+    for (int i = 0; i < k; ++i) sum += form->Threads[i]->Delitel_Sum;
+    QCOMPARE(sum, total);
+    QCOMPARE(form->All_Delitel_Count.load(), count);
+    QCOMPARE(form->Pow, Extended(n + 1));
+    QVERIFY(form->Timer1->Enabled());
+}
+
+void EngineTest::verdictLines_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::addColumn<QStringList>("patterns"); // the log after the processor-count line
+
+    const QString dashes(23, QLatin1Char('-'));
+    QTest::newRow("n=4 not perfect")
+        << 4 << QStringList{openingPattern("15") + line(" :\\( Число 120 не является совершенным\\. Cобств\\. делителей 3\\. Время финиша: ") + kDateTime + "$"};
+    QTest::newRow("n=5 perfect")
+        << 5 << QStringList{"^" + dashes + "$",
+                            openingPattern("31") + line("Ура! Число 496, \\( n=5 \\) - совершенное число! Время финиша: ") + kDateTime + "$",
+                            "^" + dashes + "$"};
+    QTest::newRow("n=31 perfect, scientific")
+        << 31 << QStringList{"^" + dashes + "$",
+                             openingPattern("2147483647") + line("Ура! Число 2\\.30584300813995E18, \\( n=31 \\) - совершенное число! Время финиша: ") + kDateTime + "$",
+                             "^" + dashes + "$"};
+}
+
+void EngineTest::verdictLines()
+{
+    QFETCH(int, n);
+    QFETCH(QStringList, patterns);
+    FormFixture form;
+    QVERIFY(form.runOnePass(n, 1));
+
+    const QStringList log = form.log();
+    QCOMPARE(log.size(), patterns.size() + 1);
+    for (int i = 0; i < patterns.size(); ++i)
+        QVERIFY2(QRegularExpression(patterns[i]).match(log[i + 1]).hasMatch(), qPrintable(log[i + 1]));
+    QVERIFY(log[0].startsWith(line("Количество ядер в системе: ")));
+    QVERIFY(log.contains(form->Result_Str.toQString()));
+}
+
+// The timer alone carries the search from pass to pass.
+void EngineTest::searchRunsFromExponentToExponent()
+{
+    FormFixture form;
+    form->Cores_Count = 2;
+    form->Pow = 1;
+    form->Button1Click(form->Button1);
+    QVERIFY(QTest::qWaitFor([&] { return form->Pow >= 14; }, 120'000));
+    form->Button1Click(form->Button1);
+
+    QStringList verdicts;
+    for (const QString& entry : form.log())
+        if (entry.contains(line("Время финиша"))) verdicts << entry;
+    QCOMPARE(verdicts.size(), 13);
+    const int notPerfectCounts[] = {0, 0, 0, 3, 0, 5, 0, 7, 3, 7, 3, 23, 0}; // 0: perfect
+    for (int n = 1; n <= 13; ++n) {
+        const QString& verdict = verdicts[n - 1];
+        const int count = notPerfectCounts[n - 1];
+        QVERIFY2(verdict.contains(line("числа %1....").arg((1 << n) - 1)), qPrintable(verdict));
+        if (count == 0)
+            QVERIFY2(verdict.contains(line(", ( n=%1 ) - совершенное число!").arg(n)), qPrintable(verdict));
+        else
+            QVERIFY2(verdict.contains(line("Cобств. делителей %1.").arg(count)), qPrintable(verdict));
+    }
+    QCOMPARE(form.log().last(), line("Поиск прерван!"));
+}
+
+void EngineTest::fullTableKeepsCountingWithoutOverrun()
+{
+    FormFixture form;
+    form->Number = 15;
+    ThreadClass worker;
+    const std::uint32_t lastSlot = ThreadClass::kDelitelCapacity - 1;
+    worker.Delitel_Count = lastSlot;
+    worker.AddDelitel(3, 5);
+
+    QCOMPARE(worker.Delitel[lastSlot], Extended(3));
+    QCOMPARE(worker.Delitel_Count.load(), ThreadClass::kDelitelCapacity + 1);
+    QCOMPARE(worker.Delitel_Sum, Extended(8));
+    QCOMPARE(form->All_Delitel_Count.load(), 2);
+}
+
+// A long pass stopped in the middle: its opening line stays, Stop's line follows,
+// and no verdict ever comes.
+void EngineTest::stopDuringPassLeavesNoVerdict()
+{
+    FormFixture form;
+    form->Start_Pow_CB->SetItemIndex(60); // n = 61, far too long to finish here
+    form->Pow = 61;
+    form->Button1Click(form->Button1);
+    QVERIFY(QTest::qWaitFor([&] { return form->Threads[0] && form->Thread_Pos[0].load() > 0; }, 60'000));
+    form->Button1Click(form->Button1);
+    form->Threads[0]->WaitFor();
+    QTest::qWait(50);
+
+    const QStringList log = form.log();
+    QCOMPARE(log.size(), 3);
+    QVERIFY(QRegularExpression(openingPattern("2.30584300921369E18") + "$").match(log[1]).hasMatch());
+    QCOMPARE(log[2], line("Поиск прерван!"));
+    QCOMPARE(form->Pow, Extended(61));
+    QVERIFY(!form->Timer1->Enabled());
+    QVERIFY(!form->Result_Shown);
+    QVERIFY(form->Active_Threads.load() > 0);
+}
+
+// n = 1 with one worker: the slice is (0, 1] and its one divisor is found after the
+// worker's last test of Started. With the event loop held back, the worker records
+// it and waits to show it; a Stop made now comes before the verdict.
+void EngineTest::verdictAfterStopChangesNothing()
+{
+    FormFixture form;
+    form->Start_Pow_CB->SetItemIndex(0);
+    form->Pow = 1;
+    form->Button1Click(form->Button1); // Start
+    form->Timer1Timer(form->Timer1);   // its first tick, at once
+    spinUntil([&] { return form->Threads[0]->Delitel_Count.load() == 1; });
+    form->Button1Click(form->Button1); // Stop
+    form->Threads[0]->WaitFor();       // serves the find's reports and the verdict
+
+    const QStringList log = form.log();
+    QCOMPARE(log.size(), 3);
+    QCOMPARE(log[2], line("Поиск прерван!"));
+    QCOMPARE(form->Pow, Extended(1));
+    QVERIFY(!form->Timer1->Enabled());
+    QVERIFY(!form->Result_Shown);
+}
+
+void EngineTest::verdictAfterStopAndRestartChangesNothing()
+{
+    FormFixture form;
+    form->Start_Pow_CB->SetItemIndex(0);
+    form->Pow = 1;
+    form->Button1Click(form->Button1);
+    form->Timer1Timer(form->Timer1);
+    spinUntil([&] { return form->Threads[0]->Delitel_Count.load() == 1; });
+    form->Button1Click(form->Button1); // Stop
+    form->Button1Click(form->Button1); // Start again, before the verdict has run
+    form->Threads[0]->WaitFor();
+
+    QStringList log = form.log();
+    QCOMPARE(log.size(), 3);
+    QCOMPARE(log[2], line("Поиск прерван!"));
+    QCOMPARE(form->Pow, Extended(1));
+    QVERIFY(form->Timer1->Enabled()); // the new search's first tick is still to come
+    QVERIFY(QTest::qWaitFor([&] { return form->Result_Shown; }, 60'000));
+    log = form.log();
+    QCOMPARE(log[2], line("Поиск прерван!"));
+    QVERIFY2(log[4].contains(line("Начинаем поиск делителей числа 1....Ура! Число 1, ( n=1 )")), qPrintable(log[4]));
+}
+
+// Many workers with empty slices count down at nearly the same moment.
+void EngineTest::workersEndingTogetherGiveOneVerdict()
+{
+    for (int round = 0; round < 20; ++round) {
+        FormFixture form;
+        QVERIFY(form.runOnePass(1, 8));
+        QTest::qWait(5);
+        QCOMPARE(form.log().size(), 4); // processor count, then the framed verdict
+        QCOMPARE(form->Pow, Extended(2));
+    }
+}
+
+QTEST_MAIN(EngineTest)
+#include "tst_engine.moc"

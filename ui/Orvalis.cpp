@@ -1,0 +1,255 @@
+// The window's construction, its handlers and the pass launcher.
+//
+// Controls are placed in client coordinates of a 753 x 401 client area and follow
+// its edges by their anchors. Every handler runs on the interface thread; workers
+// reach this object only through MainForm and, for anything on the window, through
+// synchronized calls.
+#include "Orvalis.h"
+
+#include "OrvalisThread.h"
+
+#include <QCloseEvent>
+#include <QPushButton>
+
+TMainForm* MainForm = nullptr;
+
+namespace {
+
+constexpr QSize kMinimumClientSize(753, 253);
+constexpr int kTimerInterval = 10;
+constexpr int kHighestStartExponent = 130;
+constexpr int kStartExponentIndex = 2; // the item "3"
+
+} // namespace
+
+TMainForm::TMainForm()
+{
+    CreateControls();
+    BindEvents();
+    Result_Str = AnsiString();
+    Start_Time = 0.0;
+    Past_Time = 0.0;
+    Left_Time = 0.0;
+    FormCreate(this);
+}
+
+TMainForm::~TMainForm()
+{
+    FormDestroy(this);
+}
+
+void TMainForm::CreateControls()
+{
+    setWindowTitle("Orvalis v1.0 Поиск совершенных чисел "_a.toQString());
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    setFont(font);
+
+    const Qt::Alignment centred = Qt::AlignHCenter;
+    const Qt::Alignment left = Qt::AlignLeft;
+    Memo = new TMemo(this);
+    Button1 = new QPushButton("Старт!"_a.toQString(), this);
+    StatusBar = new TStatusBar(this, 600);
+    All_Delitel_Count_ST = new TStaticText(this, "Не найдено"_a, left);
+    FoundedDelitel_ST = new TStaticText(this, "Не найдено"_a, left);
+    Time_ST = new TStaticText(this, "Не найдено"_a, left);
+    StaticText2 = new TStaticText(this, "Кол-во делителей"_a, centred);
+    StaticText3 = new TStaticText(this, "Время"_a, centred);
+    Timer1 = new TTimer(this);
+    Start_Pow_CB = new TComboBox(this);
+    StaticText4 = new TStaticText(this, "Начальная степень n в ряду 2^n - 1:"_a, centred);
+    StaticText5 = new TStaticText(this, "Совершенное число прячется где-то в ряду  2^(n-1) * (2^n  - 1)"_a, centred);
+    StaticText1 = new TStaticText(this, "Количество задействованых ядер"_a, centred);
+    Cores_CB = new TComboBox(this);
+    ProgressBar1 = new TCGauge(this);
+
+    StatusBar->SetPanelText(0, "Текущая степень"_a);
+    StatusBar->SetPanelText(1, "Активных ядер"_a);
+    Timer1->setInterval(kTimerInterval);
+
+    TAnchorLayout& layout = Anchors;
+    layout.Place(Memo, {8, 0, 737, 241}, akLeft | akTop | akRight | akBottom);
+    layout.Place(StaticText1, {9, 243, 221, 19}, akLeft | akBottom);
+    layout.Place(Cores_CB, {238, 243, 49, 22}, akLeft | akBottom);
+    layout.Place(StaticText4, {9, 267, 221, 19}, akLeft | akBottom);
+    layout.Place(Start_Pow_CB, {238, 267, 49, 22}, akLeft | akBottom);
+    layout.Place(StaticText5, {291, 267, 451, 20}, akLeft | akRight | akBottom);
+    layout.Place(Button1, {8, 292, 737, 25}, akLeft | akRight | akBottom);
+    layout.Place(StaticText2, {8, 323, 102, 17}, akLeft | akBottom);
+    layout.Place(FoundedDelitel_ST, {116, 323, 530, 17}, akLeft | akRight | akBottom);
+    layout.Place(All_Delitel_Count_ST, {651, 323, 94, 17}, akRight | akBottom);
+    layout.Place(StaticText3, {8, 343, 102, 36}, akLeft | akBottom);
+    layout.Place(ProgressBar1, {115, 343, 630, 16}, akLeft | akRight | akBottom);
+    layout.Place(Time_ST, {116, 362, 629, 17}, akLeft | akRight | akBottom);
+    layout.Place(StatusBar, {0, 382, 753, 19}, akLeft | akRight | akBottom);
+
+    setTabOrder(Memo, Button1);
+    setTabOrder(Button1, Start_Pow_CB);
+    setTabOrder(Start_Pow_CB, Cores_CB);
+
+    setMinimumSize(kMinimumClientSize);
+    move(580, 379);
+    resize(kDesignClientSize);
+}
+
+void TMainForm::BindEvents()
+{
+    connect(Memo, &TMemo::DoubleClicked, this, [this] { MemoDblClick(Memo); });
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(Button1); });
+    connect(Start_Pow_CB, &QComboBox::activated, this, [this] { Start_Pow_CBChange(Start_Pow_CB); });
+    connect(Cores_CB, &QComboBox::activated, this, [this] { Cores_CBChange(Cores_CB); });
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(Timer1); });
+}
+
+void TMainForm::FormCreate(QObject*)
+{
+    GetSystemInfo(&Sys_Info);
+    Memo->AddLine("Количество ядер в системе: "_a + IntToStr(Sys_Info.dwNumberOfProcessors));
+    Cores_In_System = static_cast<std::uint16_t>(Sys_Info.dwNumberOfProcessors);
+    Start_Pow_CB->clear();
+    for (int n = 1; n <= kHighestStartExponent; ++n) Start_Pow_CB->AddItem(IntToStr(n));
+    Cores_CB->clear();
+    for (int k = 1; k <= Cores_In_System; ++k) Cores_CB->AddItem(IntToStr(k));
+    Cores_CB->SetItemIndex(0);
+    Cores_Count = 1;
+    Start_Pow_CB->SetItemIndex(kStartExponentIndex);
+    Pow = StrToInt(Start_Pow_CB->Text());
+}
+
+// Closing does not wait for a running pass: it clears Started as well as asking the
+// workers to end, so each leaves its slice at its next test instead of running on.
+void TMainForm::FormClose(QObject*)
+{
+    Started = false;
+    TerminateWorkers(Cores_In_System);
+}
+
+void TMainForm::FormDestroy(QObject*)
+{
+    Started = false;
+    TerminateWorkers(Cores_In_System);
+    DisposeWorkers();
+}
+
+void TMainForm::MemoDblClick(QObject*)
+{
+    Memo->clear();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    FormClose(this);
+    event->accept();
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event)
+{
+    TForm::resizeEvent(event);
+    Anchors.Apply(size());
+}
+
+void TMainForm::Button1Click(QObject*)
+{
+    if (Started)
+        StopSearch();
+    else
+        StartSearch();
+}
+
+void TMainForm::StartSearch()
+{
+    Started = true;
+    ++Search_Number;
+    Button1->setText("Стоп!"_a.toQString());
+    Timer1->SetEnabled(true);
+    Cores_CB->setEnabled(false);
+    Start_Pow_CB->setEnabled(false);
+}
+
+void TMainForm::StopSearch()
+{
+    Cores_CB->setEnabled(true);
+    Start_Pow_CB->setEnabled(true);
+    Button1->setText("Старт!"_a.toQString());
+    Started = false;
+    Pow = StrToInt(Start_Pow_CB->Text());
+    TerminateWorkers(Cores_Count);
+    Memo->AddLine("Поиск прерван!"_a);
+    Timer1->SetEnabled(false);
+}
+
+void TMainForm::Start_Pow_CBChange(QObject*)
+{
+    Pow = StrToInt(Start_Pow_CB->Text());
+}
+
+void TMainForm::Cores_CBChange(QObject*)
+{
+    Cores_Count = static_cast<std::uint16_t>(StrToInt(Cores_CB->Text()));
+}
+
+void TMainForm::TerminateWorkers(int slotCount)
+{
+    for (int i = 0; i < slotCount && i < static_cast<int>(Threads.size()); ++i)
+        if (Threads[i]) Threads[i]->Terminate();
+}
+
+// Every worker of earlier passes ends before any is deleted: a worker still waiting
+// in a synchronized call may read another worker's slice, and WaitFor serves it.
+void TMainForm::DisposeWorkers()
+{
+    TerminateWorkers(static_cast<int>(Threads.size()));
+    for (ThreadClass* worker : Threads)
+        if (worker) worker->WaitFor();
+    for (ThreadClass*& worker : Threads) {
+        delete worker;
+        worker = nullptr;
+    }
+}
+
+void TMainForm::Timer1Timer(QObject*)
+{
+    Timer1->SetEnabled(false);
+    StatusBar->SetPanelText(1, "Активных ядер: "_a + IntToStr(Cores_Count));
+    CreateWorkers();
+    Result_Shown = false;
+    Active_Threads = static_cast<std::uint8_t>(Cores_Count);
+    Number = std::pow(static_cast<Extended>(2), Pow) - 1;
+    Result_Str = TimeToStr(Time()) + ": Начинаем поиск делителей числа "_a + FloatToStr(Number) + "...."_a;
+    Memo->AddLine(Result_Str);
+    All_Delitel_Count = 0;
+    Start_Time = Now();
+    Sqrt_Number = FloorOfDouble(std::sqrt(Number));
+    ShowNumber();
+    AssignSlices();
+    for (int i = 0; i < Cores_Count; ++i) Threads[i]->Resume();
+}
+
+void TMainForm::CreateWorkers()
+{
+    DisposeWorkers();
+    for (int i = 0; i < Cores_Count; ++i) {
+        Threads.at(i) = new ThreadClass();
+        Threads[i]->Search_Number = Search_Number;
+    }
+}
+
+// Slice i is (floor(i*S/k), floor((i+1)*S/k)], each quotient rounded to a double
+// before the floor; neighbours share one computation, so the slices meet exactly.
+void TMainForm::AssignSlices()
+{
+    const Extended k = Cores_Count;
+    for (int i = 0; i < Cores_Count; ++i) {
+        ThreadClass* worker = Threads[i];
+        worker->Start_Num = FloorOfDouble(static_cast<Extended>(i) * Sqrt_Number / k);
+        worker->End_Num = FloorOfDouble(static_cast<Extended>(i + 1) * Sqrt_Number / k);
+        worker->Thread_Num = static_cast<std::uint8_t>(i);
+    }
+}
+
+void TMainForm::ShowNumber()
+{
+    StatusBar->SetPanelText(0, "Проверяемое число: "_a + FloatToStr(Number) + " / n = "_a + FloatToStr(Pow));
+    Refresh();
+}

@@ -1,0 +1,103 @@
+// The main window: its controls, their handlers, the search state shared with the
+// workers, and the pass launcher.
+//
+// The search state is plain public fields, read by the workers through MainForm.
+// Fields several threads change at once are atomic (Started, All_Delitel_Count,
+// Active_Threads) or read whole under a lock (Thread_Pos); the rest are written on
+// the interface thread before a pass's workers are resumed and stay fixed while it
+// runs.
+#pragma once
+
+#include "AnchorLayout.h"
+#include "AnsiString.h"
+#include "ComboBox.h"
+#include "Extended.h"
+#include "Form.h"
+#include "Gauge.h"
+#include "Memo.h"
+#include "SharedExtended.h"
+#include "StaticText.h"
+#include "StatusBar.h"
+#include "SysUtils.h"
+#include "SystemInfo.h"
+#include "Timer.h"
+
+#include <QPushButton>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+class ThreadClass;
+
+class TMainForm : public TForm {
+public:
+    TMainForm();
+    ~TMainForm() override;
+
+    TMemo* Memo;
+    QPushButton* Button1;
+    TStatusBar* StatusBar;
+    TStaticText* All_Delitel_Count_ST;
+    TStaticText* FoundedDelitel_ST;
+    TStaticText* Time_ST;
+    TStaticText* StaticText2;
+    TStaticText* StaticText3;
+    TTimer* Timer1;
+    TComboBox* Start_Pow_CB;
+    TStaticText* StaticText4;
+    TStaticText* StaticText5;
+    TStaticText* StaticText1;
+    TComboBox* Cores_CB;
+    TCGauge* ProgressBar1;
+
+    // The search state.
+    std::array<ThreadClass*, kMaxWorkers> Threads{};
+    std::array<SharedExtended, kMaxWorkers> Thread_Pos;
+    Extended Pow = 0;
+    Extended Number = 0;
+    Extended Sqrt_Number = 0;
+    bool Result_Shown = false;
+    std::atomic<std::int32_t> All_Delitel_Count{0};
+    std::atomic<std::uint8_t> Active_Threads{0};
+    AnsiString Result_Str;
+    std::atomic<bool> Started{false};
+    std::uint16_t Cores_Count = 0;
+    std::uint16_t Cores_In_System = 0;
+    TDateTime Start_Time = 0.0;
+    TDateTime Past_Time = 0.0;
+    TDateTime Left_Time = 0.0;
+    SYSTEM_INFO Sys_Info{};
+    // Counts the searches started; a pass's workers carry the count of their search,
+    // so a verdict can tell that its search was stopped, even if a new one started.
+    std::uint32_t Search_Number = 0;
+
+    void FormCreate(QObject* Sender);
+    void FormClose(QObject* Sender);
+    void FormDestroy(QObject* Sender);
+    void MemoDblClick(QObject* Sender);
+    void Button1Click(QObject* Sender);
+    void Start_Pow_CBChange(QObject* Sender);
+    void Cores_CBChange(QObject* Sender);
+    void Timer1Timer(QObject* Sender);
+    void ShowNumber();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void CreateControls();
+    void BindEvents();
+    void StartSearch();
+    void StopSearch();
+    void TerminateWorkers(int slotCount);
+    void DisposeWorkers();
+    void CreateWorkers();
+    void AssignSlices();
+
+    static constexpr QSize kDesignClientSize{753, 401};
+    TAnchorLayout Anchors{kDesignClientSize};
+};
+
+extern TMainForm* MainForm;

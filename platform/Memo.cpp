@@ -1,10 +1,12 @@
 #include "Memo.h"
 
+#include <QScrollBar>
 #include <QTextBlock>
 
 TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent)
 {
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setTabChangesFocus(true);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 }
@@ -15,6 +17,7 @@ void TMemo::AddLine(const AnsiString& line)
     cursor.movePosition(QTextCursor::End);
     if (!document()->lastBlock().text().isEmpty()) cursor.insertBlock();
     cursor.insertText(line.toQString());
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum()); // the newest entry in view
 }
 
 void TMemo::DeleteLastLine()

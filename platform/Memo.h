@@ -2,7 +2,8 @@
 //
 // Its lines are the document's blocks, except that an empty block after the final
 // line break is not a line: DeleteLastLine then removes the line before it, and
-// AddLine fills it rather than leaving an empty line between.
+// AddLine fills it rather than leaving an empty line between. A line added scrolls
+// into view, as a log should.
 #pragma once
 
 #include "AnsiString.h"

@@ -9,9 +9,17 @@
 #include "OrvalisThread.h"
 
 #include <QCloseEvent>
+#include <QIcon>
 #include <QPushButton>
 
 TMainForm* MainForm = nullptr;
+
+// The window's icon is compiled into the core library; a static library's
+// resources are registered by hand.
+static void registerResources()
+{
+    Q_INIT_RESOURCE(orvalis);
+}
 
 namespace {
 
@@ -41,7 +49,13 @@ TMainForm::~TMainForm()
 void TMainForm::CreateControls()
 {
     setWindowTitle("Orvalis v1.0 Поиск совершенных чисел "_a.toQString());
-    QFont font(QStringLiteral("MS Sans Serif"));
+    registerResources();
+    setWindowIcon(QIcon(QStringLiteral(":/orvalis.png")));
+    // MS Sans Serif where it exists; otherwise a sans face of the same metrics
+    // class, so the texts fit the boxes laid out for it.
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("Arial")});
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(11);
     setFont(font);

@@ -1,0 +1,429 @@
+// The real window driven as a user drives it: start-up state, layout and resizing,
+// Start/Stop and the two choices, the log, closing mid-search, and the exception
+// display of the event loop.
+#include "Application.h"
+#include "FormFixture.h"
+
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QScrollBar>
+
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+QString text(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+// Picks an item with the keyboard, as a user does, so the change handler runs.
+void pick(QComboBox* list, int index)
+{
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Home);
+    for (int i = 0; i < index; ++i) QTest::keyClick(list, Qt::Key_Down);
+}
+
+void click(QPushButton* button)
+{
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+bool waitFor(const std::function<bool()>& done)
+{
+    return QTest::qWaitFor(done, 120'000);
+}
+
+// Ends the test program if a step does not finish: a hang must fail, not block.
+class Watchdog {
+public:
+    explicit Watchdog(const char* what) : what_(what), thread_([this] { Watch(); }) {}
+    ~Watchdog()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            disarmed_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+
+private:
+    void Watch()
+    {
+        std::unique_lock lock(mutex_);
+        if (!wake_.wait_for(lock, std::chrono::minutes(3), [this] { return disarmed_; })) {
+            std::fprintf(stderr, "FAIL: hung while %s\n", what_);
+            std::_Exit(3);
+        }
+    }
+
+    const char* what_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool disarmed_ = false;
+    std::thread thread_;
+};
+
+// Answers the next modal box, keeping what it showed.
+struct ShownBox {
+    QString title;
+    QString message;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    bool seen = false;
+};
+
+void answerNextBox(ShownBox& shown)
+{
+    QTimer::singleShot(20, [&shown] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return answerNextBox(shown);
+        shown = {box->windowTitle(), box->text(), box->icon(), true};
+        box->accept();
+    });
+}
+
+} // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { useCLocale(); }
+
+    void idleStateAfterStartUp();
+    void layout_data();
+    void layout();
+    void clientAreaNeverSmallerThanItsMinimum();
+    void tabOrder();
+    void startRunsPassesStopRestoresIdle();
+    void stopBetweenPassesStartsNoFurtherPass();
+    void everySearchBeginsAtTheChosenExponent();
+    void workerCountChosenBetweenSearches();
+    void doubleClickClearsTheLogDuringAPass();
+    void verdictAfterTheLogWasClearedOnlyAppends();
+    void closingDuringASearchEndsCleanly_data();
+    void closingDuringASearchEndsCleanly();
+    void exceptionDisplayText_data();
+    void exceptionDisplayText();
+    void exceptionInAHandlerIsShownAndTheLoopGoesOn();
+};
+
+void WindowTest::idleStateAfterStartUp()
+{
+    FormFixture form;
+    const int cores = form->Cores_In_System;
+    QVERIFY(cores >= 1 && cores <= 64);
+    QCOMPARE(form.log(), QStringList{text("Количество ядер в системе: %1").arg(cores)});
+    QCOMPARE(form->windowTitle(), text("Orvalis v1.0 Поиск совершенных чисел "));
+    QVERIFY(!form->windowIcon().isNull());
+
+    QCOMPARE(form->Start_Pow_CB->count(), 130);
+    QCOMPARE(form->Start_Pow_CB->itemText(0), QStringLiteral("1"));
+    QCOMPARE(form->Start_Pow_CB->itemText(129), QStringLiteral("130"));
+    QCOMPARE(form->Start_Pow_CB->currentText(), QStringLiteral("3"));
+    QCOMPARE(form->Cores_CB->count(), cores);
+    QCOMPARE(form->Cores_CB->itemText(cores - 1), QString::number(cores));
+    QCOMPARE(form->Cores_CB->currentText(), QStringLiteral("1"));
+    QVERIFY(!form->Start_Pow_CB->isEditable() && !form->Cores_CB->isEditable());
+    QVERIFY(form->Start_Pow_CB->isEnabled() && form->Cores_CB->isEnabled());
+
+    QCOMPARE(form->Pow, Extended(3));
+    QCOMPARE(form->Cores_Count, 1);
+    QVERIFY(!form->Started);
+    QVERIFY(!form->Timer1->Enabled());
+    QCOMPARE(form->Timer1->interval(), 10);
+    for (ThreadClass* slot : form->Threads) QVERIFY(slot == nullptr);
+
+    QCOMPARE(form->Button1->text(), text("Старт!"));
+    for (TStaticText* caption : {form->FoundedDelitel_ST, form->All_Delitel_Count_ST, form->Time_ST})
+        QCOMPARE(caption->text(), text("Не найдено"));
+    QCOMPARE(form->ProgressBar1->Progress(), 0);
+    QCOMPARE(form->StatusBar->PanelText(0).toQString(), text("Текущая степень"));
+    QCOMPARE(form->StatusBar->PanelText(1).toQString(), text("Активных ядер"));
+}
+
+void WindowTest::layout_data()
+{
+    QTest::addColumn<QSize>("client");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QRect>("geometry");
+
+    const QSize design(753, 401);
+    const struct { const char* name; QRect rect; } atDesign[] = {
+        {"Memo", {8, 0, 737, 241}},           {"StaticText1", {9, 243, 221, 19}},
+        {"Cores_CB", {238, 243, 49, 22}},     {"StaticText4", {9, 267, 221, 19}},
+        {"Start_Pow_CB", {238, 267, 49, 22}}, {"StaticText5", {291, 267, 451, 20}},
+        {"Button1", {8, 292, 737, 25}},       {"StaticText2", {8, 323, 102, 17}},
+        {"FoundedDelitel_ST", {116, 323, 530, 17}}, {"All_Delitel_Count_ST", {651, 323, 94, 17}},
+        {"StaticText3", {8, 343, 102, 36}},   {"ProgressBar1", {115, 343, 630, 16}},
+        {"Time_ST", {116, 362, 629, 17}},     {"StatusBar", {0, 382, 753, 19}},
+    };
+    for (const auto& row : atDesign)
+        QTest::addRow("753x401 %s", row.name) << design << QString(row.name) << row.rect;
+
+    // At the smallest client area the bottom rows move up 148 pixels and the log
+    // loses as much; a wider, taller window stretches what is anchored both ways.
+    const QSize smallest(753, 253);
+    QTest::newRow("753x253 Memo") << smallest << "Memo" << QRect(8, 0, 737, 93);
+    QTest::newRow("753x253 Cores_CB") << smallest << "Cores_CB" << QRect(238, 95, 49, 22);
+    QTest::newRow("753x253 Button1") << smallest << "Button1" << QRect(8, 144, 737, 25);
+    QTest::newRow("753x253 StatusBar") << smallest << "StatusBar" << QRect(0, 234, 753, 19);
+    const QSize large(1000, 500);
+    QTest::newRow("1000x500 Memo") << large << "Memo" << QRect(8, 0, 984, 340);
+    QTest::newRow("1000x500 StaticText1") << large << "StaticText1" << QRect(9, 342, 221, 19);
+    QTest::newRow("1000x500 StaticText5") << large << "StaticText5" << QRect(291, 366, 698, 20);
+    QTest::newRow("1000x500 All_Delitel_Count_ST") << large << "All_Delitel_Count_ST" << QRect(898, 422, 94, 17);
+    QTest::newRow("1000x500 ProgressBar1") << large << "ProgressBar1" << QRect(115, 442, 877, 16);
+}
+
+void WindowTest::layout()
+{
+    QFETCH(QSize, client);
+    QFETCH(QString, control);
+    QFETCH(QRect, geometry);
+    FormFixture form;
+    const QHash<QString, QWidget*> controls = {
+        {"Memo", form->Memo}, {"StaticText1", form->StaticText1}, {"Cores_CB", form->Cores_CB},
+        {"StaticText4", form->StaticText4}, {"Start_Pow_CB", form->Start_Pow_CB},
+        {"StaticText5", form->StaticText5}, {"Button1", form->Button1}, {"StaticText2", form->StaticText2},
+        {"FoundedDelitel_ST", form->FoundedDelitel_ST}, {"All_Delitel_Count_ST", form->All_Delitel_Count_ST},
+        {"StaticText3", form->StaticText3}, {"ProgressBar1", form->ProgressBar1},
+        {"Time_ST", form->Time_ST}, {"StatusBar", form->StatusBar},
+    };
+    form->show();
+    form->resize(client);
+    QTRY_COMPARE(form->size(), client);
+    QCOMPARE(controls.value(control)->geometry(), geometry);
+}
+
+void WindowTest::clientAreaNeverSmallerThanItsMinimum()
+{
+    FormFixture form;
+    form->show();
+    form->resize(500, 100);
+    QTRY_COMPARE(form->size(), QSize(753, 253));
+}
+
+void WindowTest::tabOrder()
+{
+    FormFixture form;
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(&form.form()));
+    form->Memo->setFocus();
+    QTRY_VERIFY(form->Memo->hasFocus());
+    for (QWidget* next : std::initializer_list<QWidget*>{form->Button1, form->Start_Pow_CB, form->Cores_CB}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), next);
+    }
+    QCOMPARE(form->Memo->Lines().size(), 1); // Tab moved on; it typed nothing into the log
+}
+
+void WindowTest::startRunsPassesStopRestoresIdle()
+{
+    FormFixture form;
+    form->show();
+    click(form->Button1);
+    QCOMPARE(form->Button1->text(), text("Стоп!"));
+    QVERIFY(!form->Start_Pow_CB->isEnabled() && !form->Cores_CB->isEnabled());
+    QVERIFY(waitFor([&] { return form->Pow >= 6; }));
+    click(form->Button1);
+
+    const QStringList log = form.log();
+    QVERIFY2(log.join('\n').contains(text("числа 7....Ура! Число 28, ( n=3 ) - совершенное число!")), qPrintable(log.join('\n')));
+    QVERIFY(log.join('\n').contains(text("числа 15.... :( Число 120 не является совершенным. Cобств. делителей 3.")));
+    QVERIFY(log.join('\n').contains(text("числа 31....Ура! Число 496, ( n=5 ) - совершенное число!")));
+    QCOMPARE(log.last(), text("Поиск прерван!"));
+
+    QCOMPARE(form->Button1->text(), text("Старт!"));
+    QVERIFY(form->Start_Pow_CB->isEnabled() && form->Cores_CB->isEnabled());
+    QVERIFY(!form->Timer1->Enabled());
+    QCOMPARE(form->Pow, Extended(3));
+    QVERIFY(form->StatusBar->PanelText(0).toQString().startsWith(text("Проверяемое число: ")));
+    QCOMPARE(form->StatusBar->PanelText(1).toQString(), text("Активных ядер: 1"));
+    QVERIFY(QRegularExpression(QStringLiteral("^\\d+ \\| $")).match(form->FoundedDelitel_ST->text()).hasMatch());
+    QVERIFY(QRegularExpression(text("^Финишное время: .+\\. Прошло: \\d\\d:\\d\\d:\\d\\d, Осталось: \\d\\d:\\d\\d:\\d\\d$"))
+                .match(form->Time_ST->text()).hasMatch());
+    QVERIFY(form->Memo->verticalScrollBar()->value() == form->Memo->verticalScrollBar()->maximum());
+}
+
+// A verdict re-arms the timer; a Stop before its tick leaves the verdict standing
+// and starts nothing more.
+void WindowTest::stopBetweenPassesStartsNoFurtherPass()
+{
+    FormFixture form;
+    form->Timer1->setInterval(24 * 3600 * 1000); // ticks are run by hand here
+    click(form->Button1);
+    form->Timer1Timer(form->Timer1);
+    QVERIFY(waitFor([&] { return form->Result_Shown; }));
+    QVERIFY(form->Timer1->Enabled());
+    click(form->Button1);
+
+    const QStringList log = form.log();
+    QCOMPARE(log.size(), 5);
+    QVERIFY(log[2].contains(text("( n=3 ) - совершенное число!")));
+    QCOMPARE(log[4], text("Поиск прерван!"));
+    QVERIFY(!form->Timer1->Enabled());
+    QCOMPARE(form->Pow, Extended(3));
+}
+
+void WindowTest::everySearchBeginsAtTheChosenExponent()
+{
+    FormFixture form;
+    form->show();
+    pick(form->Start_Pow_CB, 4);
+    QCOMPARE(form->Pow, Extended(5));
+    click(form->Button1);
+    QVERIFY(waitFor([&] { return form->Pow >= 8; }));
+    click(form->Button1);
+    QCOMPARE(form->Pow, Extended(5));
+
+    const int restartAt = static_cast<int>(form.log().size());
+    click(form->Button1);
+    QVERIFY(waitFor([&] { return form.log().size() > restartAt; }));
+    click(form->Button1);
+    QVERIFY2(form.log()[restartAt].contains(text("числа 31....")), qPrintable(form.log()[restartAt]));
+
+    pick(form->Start_Pow_CB, 6);
+    const int newPickAt = static_cast<int>(form.log().size());
+    click(form->Button1);
+    QVERIFY(waitFor([&] { return form.log().size() > newPickAt; }));
+    click(form->Button1);
+    QVERIFY2(form.log()[newPickAt].contains(text("числа 127....")), qPrintable(form.log()[newPickAt]));
+}
+
+void WindowTest::workerCountChosenBetweenSearches()
+{
+    FormFixture form;
+    if (form->Cores_In_System < 2) QSKIP("needs a machine with two processors");
+    form->show();
+    pick(form->Cores_CB, 1);
+    QCOMPARE(form->Cores_Count, 2);
+    click(form->Button1);
+    QVERIFY(waitFor([&] { return form->Pow >= 6; }));
+    click(form->Button1);
+    QCOMPARE(form->StatusBar->PanelText(1).toQString(), text("Активных ядер: 2"));
+    QVERIFY(QRegularExpression(QStringLiteral("^\\d+ \\| \\d+ \\| $")).match(form->FoundedDelitel_ST->text()).hasMatch());
+}
+
+void WindowTest::doubleClickClearsTheLogDuringAPass()
+{
+    FormFixture form;
+    form->show();
+    pick(form->Start_Pow_CB, 60); // n = 61: a pass far too long to end here
+    click(form->Button1);
+    QVERIFY(waitFor([&] { return form->Threads[0] && form->Thread_Pos[0].load() > 0; }));
+    QTest::mouseDClick(form->Memo->viewport(), Qt::LeftButton);
+    QCOMPARE(form->Memo->toPlainText(), QString());
+    QVERIFY(form->Started);
+    click(form->Button1);
+    QCOMPARE(form.log(), QStringList{text("Поиск прерван!")});
+}
+
+// n = 1, one worker: the find is recorded and waits to be shown while the log is
+// cleared; the verdict then has no opening line to replace.
+void WindowTest::verdictAfterTheLogWasClearedOnlyAppends()
+{
+    FormFixture form;
+    form->Timer1->setInterval(24 * 3600 * 1000);
+    pick(form->Start_Pow_CB, 0);
+    click(form->Button1);
+    form->Timer1Timer(form->Timer1);
+    while (form->Threads[0]->Delitel_Count.load() == 0) std::this_thread::yield();
+    form->MemoDblClick(form->Memo);
+    form->Threads[0]->WaitFor();
+
+    const QStringList log = form.log();
+    QCOMPARE(log.size(), 3);
+    QCOMPARE(log[0], QString(23, QLatin1Char('-')));
+    QVERIFY(log[1].contains(text("числа 1....Ура! Число 1, ( n=1 ) - совершенное число!")));
+}
+
+void WindowTest::closingDuringASearchEndsCleanly_data()
+{
+    QTest::addColumn<int>("workers");
+    QTest::addColumn<int>("startIndex");
+    QTest::addColumn<int>("afterMs");
+    QTest::newRow("at once, small passes, 16 workers") << 16 << 2 << 0;
+    QTest::newRow("mid-search, small passes, 16 workers") << 16 << 2 << 30;
+    QTest::newRow("mid-pass, 64 workers") << 64 << 40 << 50;
+    QTest::newRow("mid-pass, long pass, 2 workers") << 2 << 60 << 100;
+}
+
+// Tests may run more workers than the machine has; every one must end, and none
+// may be left waiting for the window or touch it once it is gone.
+void WindowTest::closingDuringASearchEndsCleanly()
+{
+    QFETCH(int, workers);
+    QFETCH(int, startIndex);
+    QFETCH(int, afterMs);
+    for (int round = 0; round < 3; ++round) {
+        Watchdog watchdog("closing the window during a search");
+        auto* form = new TMainForm;
+        MainForm = form;
+        form->show();
+        form->Start_Pow_CB->SetItemIndex(startIndex);
+        form->Start_Pow_CBChange(form->Start_Pow_CB);
+        form->Cores_Count = static_cast<std::uint16_t>(workers);
+        click(form->Button1);
+        QTest::qWait(afterMs + round * 7);
+        QVERIFY(form->close());
+        QVERIFY(!form->Started);
+        delete form;
+        MainForm = nullptr;
+    }
+}
+
+void WindowTest::exceptionDisplayText_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain") << "Out of memory" << "Out of memory.";
+    QTest::newRow("Cyrillic") << text("Ошибка") << text("Ошибка.");
+    QTest::newRow("digit") << "code 5" << "code 5.";
+    QTest::newRow("ends in a full stop") << "Done." << "Done.";
+    QTest::newRow("ends in a bang") << "Stop!" << "Stop!";
+    QTest::newRow("ends in a bracket") << "(none)" << "(none)";
+    QTest::newRow("empty") << "" << "";
+}
+
+void WindowTest::exceptionDisplayText()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QCOMPARE(TApplication::DisplayText(AnsiString::fromQString(message)).toQString(), shown);
+}
+
+void WindowTest::exceptionInAHandlerIsShownAndTheLoopGoesOn()
+{
+    ShownBox ours;
+    answerNextBox(ours);
+    QTimer::singleShot(0, [] { throw Exception("Worker could not be created"_a); });
+    QTRY_VERIFY(ours.seen);
+    QCOMPARE(ours.title, QStringLiteral("Orvalis v1.0"));
+    QCOMPARE(ours.message, QStringLiteral("Worker could not be created."));
+    QCOMPARE(ours.icon, QMessageBox::Critical);
+
+    ShownBox foreign;
+    answerNextBox(foreign);
+    QTimer::singleShot(0, [] { throw 42; });
+    QTRY_VERIFY(foreign.seen);
+    QCOMPARE(foreign.message, QString());
+
+    bool loopGoesOn = false;
+    QTimer::singleShot(0, [&] { loopGoesOn = true; });
+    QTRY_VERIFY(loopGoesOn);
+}
+
+int main(int argc, char* argv[])
+{
+    TApplication application(argc, argv);
+    application.Title = "Orvalis v1.0"_a;
+    WindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_window.moc"

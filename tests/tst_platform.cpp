@@ -1,6 +1,7 @@
 // The text type, number and time formatting, and the log's line model.
 #include "AnsiString.h"
 #include "Exception.h"
+#include "Gauge.h"
 #include "Memo.h"
 #include "OrvalisThread.h"
 #include "SysUtils.h"
@@ -38,6 +39,8 @@ private slots:
     void progressPercent();
     void memoLines_data();
     void memoLines();
+    void gaugeClampsItsProgress_data();
+    void gaugeClampsItsProgress();
 };
 
 void PlatformTest::textIsHeldInCodePage1251()
@@ -177,6 +180,25 @@ void PlatformTest::memoLines()
     memo.DeleteLastLine();
     memo.AddLine("x"_a);
     QCOMPARE(memo.Lines(), afterDeleteAndAdd);
+}
+
+void PlatformTest::gaugeClampsItsProgress_data()
+{
+    QTest::addColumn<int>("set");
+    QTest::addColumn<int>("readBack");
+    QTest::newRow("inside") << 52 << 52;
+    QTest::newRow("full") << 100 << 100;
+    QTest::newRow("below the range") << -3 << 0;
+    QTest::newRow("above the range") << 700 << 100;
+}
+
+void PlatformTest::gaugeClampsItsProgress()
+{
+    QFETCH(int, set);
+    QFETCH(int, readBack);
+    TCGauge gauge(nullptr);
+    gauge.SetProgress(set);
+    QCOMPARE(gauge.Progress(), readBack);
 }
 
 QTEST_MAIN(PlatformTest)

@@ -29,7 +29,6 @@ public:
     {
         auto form = std::make_unique<TFormClass>();
         *reference = form.get();
-        if (forms_.empty()) form->setAttribute(Qt::WA_QuitOnClose, true);
         forms_.push_back(std::move(form));
     }
 

@@ -34,10 +34,6 @@ TMainForm::TMainForm()
 {
     CreateControls();
     BindEvents();
-    Result_Str = AnsiString();
-    Start_Time = 0.0;
-    Past_Time = 0.0;
-    Left_Time = 0.0;
     FormCreate(this);
 }
 
@@ -139,10 +135,11 @@ void TMainForm::FormClose(QObject*)
     TerminateWorkers(Cores_In_System);
 }
 
+// Every worker of every slot ends and is disposed of while the window still stands,
+// so none is left waiting for it or touches it afterwards.
 void TMainForm::FormDestroy(QObject*)
 {
     Started = false;
-    TerminateWorkers(Cores_In_System);
     DisposeWorkers();
 }
 

@@ -57,6 +57,7 @@ private slots:
     void verdictAfterStopChangesNothing();
     void verdictAfterStopAndRestartChangesNothing();
     void workersEndingTogetherGiveOneVerdict();
+    void restartEndsAWorkerStillWaitingToReport();
 };
 
 void EngineTest::slicesOfALaunch_data()
@@ -328,6 +329,27 @@ void EngineTest::workersEndingTogetherGiveOneVerdict()
         QCOMPARE(form.log().size(), 4); // processor count, then the framed verdict
         QCOMPARE(form->Pow, Extended(2));
     }
+}
+
+// A worker of a long pass waits to show a progress point while the user stops and
+// starts again: the new search's first launch must not wait for the old slice.
+void EngineTest::restartEndsAWorkerStillWaitingToReport()
+{
+    FormFixture form;
+    form->Start_Pow_CB->SetItemIndex(60); // n = 61
+    form->Start_Pow_CBChange(form->Start_Pow_CB);
+    form->Button1Click(form->Button1);
+    form->Timer1Timer(form->Timer1);
+    spinUntil([&] { return form->Thread_Pos[0].load() > 0; });
+    form->Button1Click(form->Button1); // Stop
+    form->Button1Click(form->Button1); // Start
+    form->Timer1Timer(form->Timer1);   // disposes of the old worker, then launches
+
+    QVERIFY(form->Threads[0] != nullptr);
+    const QStringList log = form.log();
+    QCOMPARE(log.size(), 4);
+    QCOMPARE(log[2], line("Поиск прерван!"));
+    QVERIFY(log[3].contains(line("Начинаем поиск делителей числа 2.30584300921369E18....")));
 }
 
 QTEST_MAIN(EngineTest)

@@ -1,9 +1,9 @@
-// The worker's slice loop, its recording of divisors, the end-of-pass countdown and
-// the reports it has run on the interface thread.
+// The worker's slice, its reports of the scan's events, its recording of divisors,
+// the end-of-pass countdown and the reports it has run on the interface thread.
 //
-// All arithmetic is extended; every floor is the floor of the value rounded to a
-// double. A remainder counts as zero below the smallest normal double, which for
-// the whole-number operands here means exactly zero.
+// The search quantities are extended reals, and every floor is the floor of the
+// value rounded to a double. Divisibility and cofactors are exact (DivisorScan):
+// the extended Number is 2^n rather than 2^n − 1 from n = 65 on.
 #include "OrvalisThread.h"
 
 #include "Orvalis.h"
@@ -12,11 +12,9 @@
 
 #include <climits>
 #include <cmath>
-#include <limits>
 
 namespace {
 
-const Extended kZeroThreshold = std::numeric_limits<double>::min(); // 2^-1022
 constexpr Extended kProgressFactor = 0.01L;
 constexpr Extended kProgressStepFloor = 10000; // candidates above this get ~100 points a slice
 const AnsiString kFrameLine = AnsiString::fromBytes(std::string(23, '-'));
@@ -25,38 +23,45 @@ const AnsiString kFrameLine = AnsiString::fromBytes(std::string(23, '-'));
 
 void ThreadClass::Execute()
 {
-    Extended step = 100;
     NameThread();
     while (!Terminated()) {
         Delitel_Sum = 0;
-        if (MainForm->Number > kProgressStepFloor && Thread_Num == 0)
-            step = FloorOfDouble((End_Num - (Start_Num + 1)) * kProgressFactor);
-        if (step == 0) step = 1;
-        for (Cur = Start_Num + 1; Cur <= End_Num; Cur = Cur + 1) {
-            if (!KeepScanning()) return;
-            if (std::fmod(Cur, step) < kZeroThreshold && Thread_Num == 0) ReportProgressPoint();
-            if (std::fmod(MainForm->Number, Cur) < kZeroThreshold) ReportDivisor();
-        }
+        if (!ScanForDivisors(SliceToScan(MainForm->Pow, MainForm->Number, Start_Num, End_Num, Thread_Num == 0), *this))
+            return;
         ThreadFinished();
     }
 }
 
+// Worker 0 reports at the multiples of its step: about a hundred a slice once the
+// candidate exceeds 10000, never 0.
+ScanSlice ThreadClass::SliceToScan(Extended pow, Extended number, Extended start, Extended end, bool isWorkerZero)
+{
+    Extended step = 100;
+    if (number > kProgressStepFloor && isWorkerZero) step = FloorOfDouble((end - (start + 1)) * kProgressFactor);
+    if (step == 0) step = 1;
+    return {static_cast<unsigned>(pow), WideFromWhole(start) + 1, WideFromWhole(end),
+            isWorkerZero ? WideFromWhole(step) : 0};
+}
+
 // A worker leaves its slice when the search is stopped, or when it was asked to end
 // (a Stop, then a new Start before this worker looked again: its pass is over).
-bool ThreadClass::KeepScanning() const
+bool ThreadClass::KeepScanning()
 {
     return MainForm->Started.load(std::memory_order_relaxed) && !Terminated();
 }
 
-void ThreadClass::ReportProgressPoint()
+void ThreadClass::ProgressPoint(WideUnsigned divisor)
 {
+    Cur = static_cast<Extended>(divisor);
     MainForm->Thread_Pos[0].store(Cur);
     Synchronize([this] { ShowProgress(); });
 }
 
-void ThreadClass::ReportDivisor()
+// The cofactor arrives as the exact one rounded to a double, a whole number.
+void ThreadClass::DivisorFound(WideUnsigned divisor, double cofactor)
 {
-    AddDelitel(FloorOfDouble(Cur), FloorOfDouble(MainForm->Number / Cur));
+    Cur = static_cast<Extended>(divisor);
+    AddDelitel(FloorOfDouble(Cur), cofactor);
     MainForm->Thread_Pos[Thread_Num].store(Cur);
     Synchronize([this] { ShowProgress(); });
     Synchronize([this] { ShowDelitel(); });

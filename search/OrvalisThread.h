@@ -1,13 +1,15 @@
-// The worker of a pass: trial division of the candidate over one slice.
+// The worker of a pass: the search for divisors of 2^n − 1 over one slice.
 //
-// Each worker tries every integer of its slice (Start_Num, End_Num] as a divisor of
-// MainForm->Number, records each divisor with its cofactor in its own fixed table,
-// and reports through Synchronize: worker 0 at its progress points, every worker at
-// each find. At the end of its slice it counts the pass down (ThreadFinished); the
-// worker that reaches zero has the verdict written on the interface thread.
+// Each worker scans its slice (Start_Num, End_Num] for divisors of the exact 2^n − 1
+// (DivisorScan: the events of trying every integer in turn, found by a sieve),
+// records each divisor with its cofactor in its own fixed table, and reports
+// through Synchronize: worker 0 at its progress points, every worker at each find.
+// At the end of its slice it counts the pass down (ThreadFinished); the worker that
+// reaches zero has the verdict written on the interface thread.
 #pragma once
 
 #include "AnsiString.h"
+#include "DivisorScan.h"
 #include "Extended.h"
 #include "SysUtils.h"
 #include "Thread.h"
@@ -16,13 +18,13 @@
 #include <atomic>
 #include <cstdint>
 
-class ThreadClass : public TThread {
+class ThreadClass : public TThread, private DivisorScanSink {
 public:
     static constexpr std::uint32_t kDelitelCapacity = 100'000;
 
     ~ThreadClass() override = default;
 
-    Extended Cur = 0;
+    Extended Cur = 0; // the trial divisor of the latest report
     std::array<Extended, kDelitelCapacity> Delitel;
     Extended Start_Num = 0;
     Extended End_Num = 0;
@@ -37,6 +39,9 @@ public:
     void ShowProgress();
     void ShowDelitel();
 
+    // The scan of a slice (start, end] of the candidate 2^pow − 1 (number is its
+    // extended value); progress points only for worker 0.
+    static ScanSlice SliceToScan(Extended pow, Extended number, Extended start, Extended end, bool isWorkerZero);
     // The gauge percentage for position T in the slice (S, E]: divide, multiply by
     // 100, cut toward zero, in extended precision.
     static int ProgressPercent(Extended T, Extended S, Extended E);
@@ -50,9 +55,9 @@ protected:
     void Execute() override;
 
 private:
-    bool KeepScanning() const;
+    bool KeepScanning() override;
+    void ProgressPoint(WideUnsigned divisor) override;
+    void DivisorFound(WideUnsigned divisor, double cofactor) override;
     void Record(Extended value);
-    void ReportProgressPoint();
-    void ReportDivisor();
     void ShowVerdict();
 };

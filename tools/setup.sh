@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs what is missing on a Debian 12 machine, builds Orvalis, then either
 # starts it (run) or runs the whole test suite (test).
-#   tools/setup.sh run     build and start the program
+#   tools/setup.sh run     build and start the window, or orvalis-console where
+#                          there is no display
 #   tools/setup.sh test    build and run every test with CTest
 set -eu
 
@@ -32,7 +33,12 @@ install_missing_packages
 build
 case "$action" in
     run)
-        exec "$build_dir/orvalis"
+        if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+            exec "$build_dir/orvalis"
+        fi
+        echo "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): running orvalis-console" \
+             "instead, from n = 3 with one worker; Ctrl-C stops it." >&2
+        exec "$build_dir/orvalis-console"
         ;;
     test)
         cd "$build_dir"

@@ -4,6 +4,7 @@
 #include "Orvalis.h"
 
 #include <QCoreApplication>
+#include <QTextDocument>
 
 namespace {
 

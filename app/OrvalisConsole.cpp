@@ -1,7 +1,9 @@
 // orvalis-console: the window's search on a machine without a display. The window
 // is made as the window program makes it, but on Qt's offscreen platform and never
 // shown; the command line makes its choices and presses its buttons, and its log
-// goes to standard output.
+// goes to standard output. A plain QApplication carries it, not the window
+// program's TApplication: that one shows an escaped exception in a modal box, which
+// nobody could see or close here.
 #include "ConsoleCommandLine.h"
 #include "ConsoleRun.h"
 #include "ConsoleStopSignals.h"

@@ -1,4 +1,4 @@
-// The sieve's moduli, its pattern and its segments.
+// The sieve's tables, its walks and its segments.
 #include "CandidateSieve.h"
 
 #include <algorithm>
@@ -8,24 +8,6 @@
 namespace {
 
 constexpr std::uint32_t kPatternPeriodLimit = 1u << 18;
-constexpr std::uint64_t kModulusLimit = 1u << 31; // offsets and strides stay 32-bit
-
-const std::vector<std::uint32_t>& OddPrimesToLimit()
-{
-    static const std::vector<std::uint32_t> primes = [] {
-        std::vector<bool> composite(CandidateSieve::kSievePrimeLimit + 1);
-        std::vector<std::uint32_t> found;
-        for (std::uint32_t p = 3; p <= CandidateSieve::kSievePrimeLimit; p += 2) {
-            if (composite[p]) continue;
-            found.push_back(p);
-            for (std::uint64_t multiple = std::uint64_t{p} * p; multiple <= CandidateSieve::kSievePrimeLimit;
-                 multiple += 2 * p)
-                composite[multiple] = true;
-        }
-        return found;
-    }();
-    return primes;
-}
 
 // The inverse of a modulo m, for a coprime to m.
 std::uint64_t InverseModulo(std::uint64_t a, std::uint64_t m)
@@ -40,88 +22,54 @@ std::uint64_t InverseModulo(std::uint64_t a, std::uint64_t m)
     return static_cast<std::uint64_t>(t0 < 0 ? t0 + static_cast<std::int64_t>(m) : t0);
 }
 
-// The smallest power of q that does not divide the candidate, or 0 when it lies
-// beyond the moduli worth striking.
-std::uint64_t SmallestPowerNotDividing(const MersenneNumber& candidate, std::uint32_t q)
+std::uint32_t Residue(WideUnsigned value, std::uint32_t modulus)
 {
-    std::uint64_t power = q;
-    while (candidate.DividedBy(power)) {
-        if (power > kModulusLimit / q) return 0;
-        power *= q;
-    }
-    return power;
+    if (value <= kLow64) return static_cast<std::uint32_t>(static_cast<std::uint64_t>(value) % modulus);
+    return static_cast<std::uint32_t>(value % modulus);
 }
 
 } // namespace
 
-CandidateSieve::CandidateSieve(const MersenneNumber& candidate, const DivisorProgression& progression,
-                               WideUnsigned firstIndex, WideUnsigned lastIndex, WideUnsigned highestCandidate,
-                               std::size_t segmentLength)
-    : flags_(segmentLength),
-      nextIndex_(firstIndex),
-      indicesLeft_(lastIndex < firstIndex ? 0 : lastIndex - firstIndex + 1)
-{
-    const std::vector<Modulus> moduli = ModuliFor(candidate, progression, highestCandidate);
-    std::size_t inPattern = 0;
-    std::uint64_t period = std::ranges::count(progression.keepByIndexMod4, false) != 0 ? 4 : 1;
-    while (inPattern < moduli.size() && period * moduli[inPattern].value <= kPatternPeriodLimit)
-        period *= moduli[inPattern++].value;
-    period_ = static_cast<std::uint32_t>(period);
-    pattern_.resize(period_ + segmentLength);
-    BuildPattern(progression, {moduli.begin(), moduli.begin() + static_cast<std::ptrdiff_t>(inPattern)});
-    StartStrikers(moduli, inPattern, firstIndex);
-}
-
-std::vector<CandidateSieve::Modulus> CandidateSieve::ModuliFor(const MersenneNumber& candidate,
-                                                              const DivisorProgression& progression,
-                                                              WideUnsigned highestCandidate)
+CandidateSieve::CandidateSieve(const DivisorShape& shape, std::size_t maxLength) : flags_(maxLength)
 {
     std::vector<Modulus> moduli;
-    for (const std::uint32_t q : OddPrimesToLimit()) {
-        if (q > highestCandidate) break;
-        if (progression.stride % q == 0) continue;
-        const std::uint64_t power = SmallestPowerNotDividing(candidate, q);
-        if (power == 0 || power > highestCandidate) continue;
-        // 1 + stride·j ≡ 0 (mod power)  ⇔  j ≡ −stride⁻¹ (mod power)
-        const std::uint64_t strideInverse = InverseModulo(static_cast<std::uint64_t>(progression.stride % power), power);
-        moduli.push_back({static_cast<std::uint32_t>(power), static_cast<std::uint32_t>((power - strideInverse) % power)});
+    for (const std::uint32_t q : shape.roughSievePrimes) {
+        // 1 + M·k ≡ 0 (mod q)  ⇔  k ≡ −M⁻¹ (mod q)
+        const std::uint64_t inverse = InverseModulo(Residue(shape.roughStride, q), q);
+        moduli.push_back({q, static_cast<std::uint32_t>((q - inverse) % q)});
     }
-    return moduli;
+    std::uint64_t period = std::ranges::count(shape.keepRoughIndexMod4, false) != 0 ? 4 : 1;
+    std::size_t inPattern = 0;
+    while (inPattern < moduli.size() && period * moduli[inPattern].prime <= kPatternPeriodLimit)
+        period *= moduli[inPattern++].prime;
+    period_ = static_cast<std::uint32_t>(period);
+
+    pattern_.resize(period_ + maxLength);
+    for (std::size_t t = 0; t < pattern_.size(); ++t) pattern_[t] = shape.keepRoughIndexMod4[t % 4];
+    for (std::size_t i = 0; i < inPattern; ++i)
+        for (std::size_t t = moduli[i].zeroIndex; t < pattern_.size(); t += moduli[i].prime) pattern_[t] = 0;
+    strikers_.assign(moduli.begin() + static_cast<std::ptrdiff_t>(inPattern), moduli.end());
 }
 
-// Index t of the pattern stands for every index j ≡ t (mod period).
-void CandidateSieve::BuildPattern(const DivisorProgression& progression, const std::vector<Modulus>& moduli)
+CandidateSieve::Walk CandidateSieve::StartAt(WideUnsigned firstIndex) const
 {
-    for (std::size_t t = 0; t < pattern_.size(); ++t) pattern_[t] = progression.keepByIndexMod4[t % 4];
-    for (const Modulus& m : moduli)
-        for (std::size_t t = m.zeroIndex; t < pattern_.size(); t += m.value) pattern_[t] = 0;
+    Walk walk;
+    walk.next_ = firstIndex;
+    for (const Modulus& m : strikers_)
+        walk.strikeOffsets_.push_back((m.zeroIndex + m.prime - Residue(firstIndex, m.prime)) % m.prime);
+    return walk;
 }
 
-void CandidateSieve::StartStrikers(const std::vector<Modulus>& moduli, std::size_t firstStriker,
-                                   WideUnsigned firstIndex)
+std::span<const std::uint8_t> CandidateSieve::Sieve(Walk& walk, std::size_t length)
 {
-    for (std::size_t i = firstStriker; i < moduli.size(); ++i) {
-        const Modulus& m = moduli[i];
-        const auto firstResidue = static_cast<std::uint32_t>(firstIndex % m.value);
-        const std::uint32_t offset = (m.zeroIndex + m.value - firstResidue) % m.value;
-        strikers_.push_back({m.value, offset});
+    std::memcpy(flags_.data(), pattern_.data() + Residue(walk.next_, period_), length);
+    const auto end = static_cast<std::uint32_t>(length);
+    for (std::size_t i = 0; i < strikers_.size(); ++i) {
+        const std::uint32_t prime = strikers_[i].prime;
+        std::uint32_t at = walk.strikeOffsets_[i];
+        for (; at < end; at += prime) flags_[at] = 0;
+        walk.strikeOffsets_[i] = at - end;
     }
-}
-
-bool CandidateSieve::NextSegment()
-{
-    if (indicesLeft_ == 0) return false;
-    segmentFirst_ = nextIndex_;
-    segmentLength_ = indicesLeft_ < flags_.size() ? static_cast<std::size_t>(indicesLeft_) : flags_.size();
-    nextIndex_ += segmentLength_;
-    indicesLeft_ -= segmentLength_;
-
-    std::memcpy(flags_.data(), pattern_.data() + static_cast<std::size_t>(segmentFirst_ % period_), segmentLength_);
-    const auto length = static_cast<std::uint32_t>(segmentLength_);
-    for (Striker& striker : strikers_) {
-        std::uint32_t at = striker.nextOffset;
-        for (; at < length; at += striker.modulus) flags_[at] = 0;
-        striker.nextOffset = at - length;
-    }
-    return true;
+    walk.next_ += length;
+    return {flags_.data(), length};
 }

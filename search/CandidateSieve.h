@@ -1,17 +1,13 @@
-// A segmented sieve over the scan's progression: which candidates are still worth
-// an exact test.
+// The sieve of rough parts: which r = 1 + M·k have no prime factor up to the bound.
 //
-// A candidate that is a multiple of a prime power not dividing 2^n − 1 cannot divide
-// it. For every odd prime q up to kSievePrimeLimit (those dividing the stride never
-// meet a candidate) the sieve strikes the multiples of q^e, the smallest power of q
-// that does not divide the candidate: of q itself when 2^n mod q ≠ 1. The smallest
-// moduli, together with the mod-8 rule, form a repeating pattern that each segment
-// starts from by a copy; the others strike segment by segment from running offsets.
-// A segment is short enough to sieve and test in well under a millisecond.
+// Every smooth part walks the same progression of rough parts, so the sieve's tables
+// are built once per slice: for each sieving prime q the k whose r is a multiple of
+// q, and a repeating pattern that strikes the smallest primes and the mod-8 rule at
+// once by a copy. What each smooth part keeps for itself is only where its walk has
+// got to (a Walk: its next k and each prime's next strike).
 #pragma once
 
-#include "DivisorProgression.h"
-#include "MersenneNumber.h"
+#include "DivisorShape.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,42 +16,34 @@
 
 class CandidateSieve {
 public:
-    static constexpr std::size_t kDefaultSegmentLength = 32768;
-    static constexpr std::uint32_t kSievePrimeLimit = 32768;
+    class Walk {
+    public:
+        WideUnsigned NextIndex() const { return next_; }
 
-    // Sieves the indices firstIndex … lastIndex of the progression (none when
-    // lastIndex < firstIndex); highestCandidate bounds the moduli worth striking.
-    CandidateSieve(const MersenneNumber& candidate, const DivisorProgression& progression,
-                   WideUnsigned firstIndex, WideUnsigned lastIndex, WideUnsigned highestCandidate,
-                   std::size_t segmentLength = kDefaultSegmentLength);
+    private:
+        friend class CandidateSieve;
+        WideUnsigned next_ = 0;
+        std::vector<std::uint32_t> strikeOffsets_; // from next_, per prime beyond the pattern
+    };
 
-    // Sieves the next segment; false once the indices are used up.
-    bool NextSegment();
-    WideUnsigned SegmentFirstIndex() const { return segmentFirst_; }
-    // One flag per index from SegmentFirstIndex: non-zero where the candidate survived.
-    std::span<const std::uint8_t> Survivors() const { return {flags_.data(), segmentLength_}; }
+    static constexpr std::size_t kDefaultSegmentLength = 1 << 16;
+
+    // maxLength: the most indices one call of Sieve may cover.
+    CandidateSieve(const DivisorShape& shape, std::size_t maxLength);
+
+    Walk StartAt(WideUnsigned firstIndex) const;
+    // Sieves the indices walk.NextIndex() … + length − 1 and moves the walk past them;
+    // a non-zero flag marks a rough part with no prime factor up to the bound.
+    std::span<const std::uint8_t> Sieve(Walk& walk, std::size_t length);
 
 private:
-    struct Striker {
-        std::uint32_t modulus;
-        std::uint32_t nextOffset; // from the start of the next segment
-    };
     struct Modulus {
-        std::uint32_t value;
-        std::uint32_t zeroIndex; // the indices j ≡ zeroIndex (mod value) are its multiples
+        std::uint32_t prime;
+        std::uint32_t zeroIndex; // r = 1 + M·k is a multiple of prime exactly when k ≡ zeroIndex
     };
 
-    static std::vector<Modulus> ModuliFor(const MersenneNumber& candidate, const DivisorProgression& progression,
-                                          WideUnsigned highestCandidate);
-    void BuildPattern(const DivisorProgression& progression, const std::vector<Modulus>& moduli);
-    void StartStrikers(const std::vector<Modulus>& moduli, std::size_t firstStriker, WideUnsigned firstIndex);
-
-    std::vector<std::uint8_t> pattern_; // one period, then a segment's length more
+    std::vector<std::uint8_t> pattern_; // one period, then maxLength more
     std::uint32_t period_ = 1;
-    std::vector<Striker> strikers_;
+    std::vector<Modulus> strikers_;     // the primes beyond the pattern
     std::vector<std::uint8_t> flags_;
-    std::size_t segmentLength_ = 0;
-    WideUnsigned segmentFirst_ = 0;
-    WideUnsigned nextIndex_;
-    WideUnsigned indicesLeft_;
 };

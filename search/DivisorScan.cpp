@@ -1,15 +1,36 @@
-// The scan loop: sieve a segment, test its survivors, and merge the finds with the
-// progress points so the sink sees them in ascending order.
+// The scan loop: for each segment of the slice, walk every smooth part's rough parts
+// (sieved for the small smooth parts, tried one by one for the rest), test what is
+// left exactly, and hand the finds, sorted, to the sink between the progress points.
 #include "DivisorScan.h"
 
-#include "DivisorProgression.h"
+#include "DivisorShape.h"
 #include "MersenneNumber.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <optional>
+#include <vector>
 
 namespace {
 
+// Smooth parts up to this walk through the sieve; a larger one has so few rough
+// parts per segment that trying each costs less than sieving for it.
+constexpr WideUnsigned kSievedSmoothLimit = 32;
+// A divisor past 64 bits is tested by long division, tens of times slower than by
+// the hardware division, so a segment of such divisors spans that much less.
+constexpr std::size_t kWideSegmentShrink = 64;
+
+WideUnsigned Quotient(WideUnsigned dividend, WideUnsigned divisor)
+{
+    if (dividend <= kLow64 && divisor <= kLow64)
+        return static_cast<std::uint64_t>(dividend) / static_cast<std::uint64_t>(divisor);
+    return dividend / divisor;
+}
+
 // Hands the sink its events in order. Progress points come from the step alone;
-// finds come from the sieve; at every divisor with events the sink is asked once,
-// as the literal loop asks once per trial divisor.
+// finds come from the segments; at every divisor with events the sink is asked
+// once, as the literal loop asks once per trial divisor.
 class EventOrder {
 public:
     EventOrder(const ScanSlice& slice, DivisorScanSink& sink) : slice_(slice), sink_(sink)
@@ -55,29 +76,113 @@ private:
     WideUnsigned nextPoint_ = 0;
 };
 
+// One smooth part's way up the slice: the next rough index it has to look at. A
+// walk tried without the sieve also meets rough parts with small factors, so a
+// divisor can turn up from two walks; each segment's finds are made unique.
+struct SmoothPartWalk {
+    WideUnsigned smooth;
+    WideUnsigned nextIndex;
+    std::optional<CandidateSieve::Walk> sieved;
+};
+
+class SegmentScanner {
+public:
+    SegmentScanner(const ScanSlice& slice, const MersenneNumber& candidate, std::size_t segmentLength)
+        : candidate_(candidate),
+          shape_(DivisorShape::For(candidate, slice.highest)),
+          sieve_(shape_, segmentLength + 1)
+    {
+        for (const WideUnsigned smooth : shape_.smoothParts) {
+            // the first rough part r with smooth·r ≥ lowest, as an index of 1 + M·k
+            const WideUnsigned lowestRough = Quotient(slice.lowest + smooth - 1, smooth);
+            const WideUnsigned index = Quotient(lowestRough - 1 + shape_.roughStride - 1, shape_.roughStride);
+            walks_.push_back({smooth, index, std::nullopt});
+            if (smooth <= kSievedSmoothLimit) walks_.back().sieved = sieve_.StartAt(index);
+        }
+    }
+
+    WideUnsigned Width(std::size_t segmentLength) const { return shape_.roughStride * segmentLength; }
+
+    // The divisors of the candidate from where the walks stand up to top, ascending.
+    const std::vector<WideUnsigned>& DivisorsUpTo(WideUnsigned top)
+    {
+        found_.clear();
+        for (SmoothPartWalk& walk : walks_) {
+            if (walk.smooth > top) break;
+            const WideUnsigned highestRough = Quotient(top, walk.smooth);
+            const WideUnsigned lastIndex = Quotient(highestRough - 1, shape_.roughStride);
+            if (lastIndex < walk.nextIndex) continue;
+            const auto count = static_cast<std::size_t>(lastIndex - walk.nextIndex + 1);
+            if (walk.sieved)
+                TestSieved(walk, count);
+            else
+                TestEach(walk, count);
+            walk.nextIndex = lastIndex + 1;
+        }
+        std::ranges::sort(found_);
+        found_.erase(std::ranges::unique(found_).begin(), found_.end());
+        return found_;
+    }
+
+private:
+    // Survivors are sparse, so the flags are read eight at a time and only the
+    // non-zero bytes of a word are visited.
+    void TestSieved(SmoothPartWalk& walk, std::size_t count)
+    {
+        const auto survivors = sieve_.Sieve(*walk.sieved, count);
+        std::size_t i = 0;
+        for (; i + 8 <= count; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, survivors.data() + i, 8);
+            for (; word != 0; word &= word - 1)
+                TestSurvivor(walk, i + static_cast<std::size_t>(std::countr_zero(word)) / 8);
+        }
+        for (; i < count; ++i)
+            if (survivors[i] != 0) TestSurvivor(walk, i);
+    }
+
+    void TestSurvivor(const SmoothPartWalk& walk, std::size_t offset)
+    {
+        Test(walk.smooth * shape_.Rough(walk.nextIndex + offset));
+    }
+
+    void TestEach(const SmoothPartWalk& walk, std::size_t count)
+    {
+        for (std::size_t i = 0; i < count; ++i) {
+            const WideUnsigned index = walk.nextIndex + i;
+            if (shape_.keepRoughIndexMod4[static_cast<unsigned>(index % 4)]) Test(walk.smooth * shape_.Rough(index));
+        }
+    }
+
+    void Test(WideUnsigned divisor)
+    {
+        if (candidate_.DividedBy(divisor)) found_.push_back(divisor);
+    }
+
+    const MersenneNumber& candidate_;
+    DivisorShape shape_;
+    CandidateSieve sieve_;
+    std::vector<SmoothPartWalk> walks_;
+    std::vector<WideUnsigned> found_;
+};
+
 } // namespace
 
 bool ScanForDivisors(const ScanSlice& slice, DivisorScanSink& sink, std::size_t segmentLength)
 {
     if (slice.highest < slice.lowest) return true;
+    if (slice.highest > kLow64) segmentLength = std::max<std::size_t>(1, segmentLength / kWideSegmentShrink);
     const MersenneNumber candidate(slice.exponent);
-    const DivisorProgression progression = DivisorProgression::For(slice.exponent);
-    const WideUnsigned firstIndex = progression.FirstIndexAtOrAbove(slice.lowest);
-    const WideUnsigned lastIndex = progression.FirstIndexAtOrAbove(slice.highest + 1); // one past
-    CandidateSieve sieve(candidate, progression, firstIndex, lastIndex - 1, slice.highest, segmentLength);
+    SegmentScanner scanner(slice, candidate, segmentLength);
     EventOrder events(slice, sink);
+    const WideUnsigned width = scanner.Width(segmentLength);
 
-    while (sink.KeepScanning()) {
-        if (!sieve.NextSegment()) return events.PointsBelow(slice.highest + 1);
-        const auto survivors = sieve.Survivors();
-        const WideUnsigned first = sieve.SegmentFirstIndex();
-        for (std::size_t i = 0; i < survivors.size(); ++i) {
-            if (survivors[i] == 0) continue;
-            const WideUnsigned divisor = progression.Candidate(first + i);
-            if (candidate.DividedBy(divisor) && !events.Find(divisor, candidate.CofactorRounded(divisor)))
-                return false;
-        }
-        if (!events.PointsBelow(progression.Candidate(first + survivors.size()))) return false;
+    for (WideUnsigned bottom = slice.lowest;; bottom += width) {
+        if (!sink.KeepScanning()) return false;
+        const WideUnsigned top = std::min(bottom + width - 1, slice.highest);
+        for (const WideUnsigned divisor : scanner.DivisorsUpTo(top))
+            if (!events.Find(divisor, candidate.CofactorRounded(divisor))) return false;
+        if (!events.PointsBelow(top + 1)) return false;
+        if (top == slice.highest) return true;
     }
-    return false;
 }

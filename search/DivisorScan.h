@@ -2,8 +2,9 @@
 // division's events and a sieve's speed.
 //
 // It reports to a DivisorScanSink exactly what trying every integer of the slice
-// against 2^n − 1 would report, in the same order, but it only tries the candidates
-// that survive the progression and the sieve, each exactly (see MersenneNumber).
+// against 2^n − 1 would report, in the same order, but it only tries the integers
+// that can be divisors by their shape (DivisorShape) and survive the sieve
+// (CandidateSieve), each exactly (MersenneNumber).
 #pragma once
 
 #include "CandidateSieve.h"
@@ -20,6 +21,7 @@ struct ScanSlice {
 };
 
 // Scans the slice; true when it was scanned to its end, false when the sink said
-// to stop. segmentLength sets how much is sieved between two questions to the sink.
+// to stop. A segment, the work between two questions to the sink, spans
+// segmentLength rough parts of the smooth part 1.
 bool ScanForDivisors(const ScanSlice& slice, DivisorScanSink& sink,
                      std::size_t segmentLength = CandidateSieve::kDefaultSegmentLength);

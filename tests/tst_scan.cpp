@@ -81,19 +81,9 @@ std::vector<Slice> LaunchedSlices(int n, int k)
     return slices;
 }
 
-// Runs the literal loop and the scan over one slice and compares what each reported.
-void ExpectSameEvents(int n, Slice slice, bool isWorkerZero, std::size_t segmentLength, std::size_t stopAfter = SIZE_MAX)
+void CompareStreams(const QString& where, const EventRecorder& literal, bool literalDone, const EventRecorder& scan,
+                    bool scanDone)
 {
-    const Extended number = ExtendedCandidate(n);
-    const ScanSlice scanSlice = ThreadClass::SliceToScan(n, number, slice.start, slice.end, isWorkerZero);
-    EventRecorder literal(stopAfter), scan(stopAfter);
-    const bool literalDone = LiteralTrialDivision(number, slice.start, slice.end,
-                                                  static_cast<Extended>(scanSlice.progressStep), isWorkerZero, literal);
-    const bool scanDone = ScanForDivisors(scanSlice, scan, segmentLength);
-
-    const QString where = QStringLiteral("n=%1 slice (%2, %3] worker0=%4 segment %5")
-                              .arg(n).arg(static_cast<double>(slice.start), 0, 'f', 0)
-                              .arg(static_cast<double>(slice.end), 0, 'f', 0).arg(isWorkerZero).arg(segmentLength);
     const std::size_t common = std::min(literal.events.size(), scan.events.size());
     for (std::size_t i = 0; i < common; ++i)
         QVERIFY2(literal.events[i] == scan.events[i],
@@ -102,6 +92,26 @@ void ExpectSameEvents(int n, Slice slice, bool isWorkerZero, std::size_t segment
     QVERIFY2(literal.events.size() == scan.events.size(),
              qPrintable(where + QStringLiteral(": %1 events literal, %2 scan").arg(literal.events.size()).arg(scan.events.size())));
     QVERIFY2(literalDone == scanDone, qPrintable(where + QStringLiteral(": only one of them finished")));
+}
+
+// Runs the literal loop once and the worker's scan with each segment length over one
+// slice, and compares what each reported.
+void ExpectSameEvents(int n, Slice slice, int threadNum, std::initializer_list<std::size_t> segmentLengths,
+                      std::size_t stopAfter = SIZE_MAX)
+{
+    const Extended number = ExtendedCandidate(n);
+    EventRecorder literal(stopAfter);
+    const bool literalDone = LiteralTrialDivision(number, slice.start, slice.end, threadNum, literal);
+    const ScanSlice scanSlice = ThreadClass::SliceToScan(n, number, slice.start, slice.end, threadNum == 0);
+    for (const std::size_t segmentLength : segmentLengths) {
+        EventRecorder scan(stopAfter);
+        const bool scanDone = ScanForDivisors(scanSlice, scan, segmentLength);
+        CompareStreams(QStringLiteral("n=%1 slice (%2, %3] worker %4 segment %5")
+                           .arg(n).arg(static_cast<double>(slice.start), 0, 'f', 0)
+                           .arg(static_cast<double>(slice.end), 0, 'f', 0).arg(threadNum).arg(segmentLength),
+                       literal, literalDone, scan, scanDone);
+        if (QTest::currentTestFailed()) return;
+    }
 }
 
 } // namespace
@@ -140,11 +150,10 @@ void ScanTest::matchesLiteralOnLaunchedSlices()
     QFETCH(int, n);
     for (int k = 1; k <= 5; ++k) {
         const std::vector<Slice> slices = LaunchedSlices(n, k);
-        for (int i = 0; i < k; ++i)
-            for (std::size_t segment : {CandidateSieve::kDefaultSegmentLength, std::size_t{61}}) {
-                ExpectSameEvents(n, slices[i], i == 0, segment);
-                if (QTest::currentTestFailed()) return;
-            }
+        for (int i = 0; i < k; ++i) {
+            ExpectSameEvents(n, slices[i], i, {CandidateSieve::kDefaultSegmentLength, 61});
+            if (QTest::currentTestFailed()) return;
+        }
     }
 }
 
@@ -166,8 +175,7 @@ void ScanTest::matchesLiteralOnRandomSubSlices()
         const Extended length = 1 + random.bounded(1 << (round % 3 == 0 ? 16 : 10));
         const Extended start = std::max<Extended>(0, anchor - FloorOfDouble(length * random.generateDouble()));
         const Slice slice{std::min(start, top), std::min(start + length, top)};
-        const std::size_t segment = round % 2 == 0 ? CandidateSieve::kDefaultSegmentLength : 1 + random.bounded(300);
-        ExpectSameEvents(n, slice, random.bounded(2) == 0, segment);
+        ExpectSameEvents(n, slice, static_cast<int>(random.bounded(2)), {CandidateSieve::kDefaultSegmentLength, static_cast<std::size_t>(1 + random.bounded(300))});
         if (QTest::currentTestFailed()) return;
     }
 }
@@ -194,7 +202,7 @@ void ScanTest::stopDuringAReportEndsBothAlike()
     QFETCH(int, k);
     QFETCH(int, worker);
     QFETCH(int, stopAfter);
-    ExpectSameEvents(n, LaunchedSlices(n, k)[worker], worker == 0, CandidateSieve::kDefaultSegmentLength,
+    ExpectSameEvents(n, LaunchedSlices(n, k)[worker], worker, {CandidateSieve::kDefaultSegmentLength, 61},
                      static_cast<std::size_t>(stopAfter));
 }
 

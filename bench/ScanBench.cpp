@@ -1,0 +1,195 @@
+// Times passes without the window: for each case, trial divisors covered per second
+// by the literal trial division and by the divisor scan, and their ratio.
+//
+// A pass is split into slices as the launcher splits it, one thread per slice, each
+// running the worker's scan with its reports counted instead of shown. The literal
+// loop runs the same slices, but only on a prefix of each when the pass is large;
+// its rate is flat along a slice, so the prefix gives it. A pass lasts as long as
+// its slowest thread, timed by its own processor time, so other work on the
+// machine does not skew the ratio. With --n89 the bench also runs the whole pass
+// for n = 89 with two workers and prints its verdict and its time on the clock.
+#include "DivisorScan.h"
+#include "Extended.h"
+#include "LiteralTrialDivision.h"
+#include "OrvalisThread.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr Extended kLiteralPrefixPerSlice = 4'000'000; // about 0.2 s of the literal loop
+
+// Counts the reports; goes on while the flag stands, read as the worker reads Started.
+class ReportCounter : public DivisorScanSink {
+public:
+    explicit ReportCounter(const std::atomic<bool>& started) : started_(started) {}
+    bool KeepScanning() override { return started_.load(std::memory_order_relaxed); }
+    void ProgressPoint(WideUnsigned) override { ++points; }
+    void DivisorFound(WideUnsigned divisor, double) override
+    {
+        ++finds;
+        onlyDivisorOne = onlyDivisorOne && divisor == 1;
+    }
+
+    long points = 0;
+    long finds = 0;
+    bool onlyDivisorOne = true;
+
+private:
+    const std::atomic<bool>& started_;
+};
+
+struct Slice {
+    Extended start;
+    Extended end;
+};
+
+struct Pass {
+    int n;
+    Extended number;
+    std::vector<Slice> slices;
+
+    Pass(int exponent, int workers) : n(exponent), number(std::pow(static_cast<Extended>(2), exponent) - 1)
+    {
+        const Extended top = FloorOfDouble(std::sqrt(number));
+        for (int i = 0; i < workers; ++i)
+            slices.push_back({FloorOfDouble(static_cast<Extended>(i) * top / workers),
+                              FloorOfDouble(static_cast<Extended>(i + 1) * top / workers)});
+    }
+
+    Extended Covered() const { return slices.back().end; }
+};
+
+struct Timing {
+    double seconds;
+    Extended covered;
+    bool perfect;
+};
+
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+// Runs job(slice index, sink) on one thread per slice; the pass's time is the
+// slowest thread's.
+template <class Job>
+Timing RunOnSlices(const Pass& pass, Job job)
+{
+    const std::atomic<bool> started{true};
+    std::vector<ReportCounter> counters(pass.slices.size(), ReportCounter(started));
+    std::vector<Extended> covered(pass.slices.size());
+    std::vector<double> seconds(pass.slices.size());
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < pass.slices.size(); ++i)
+        threads.emplace_back([&, i] {
+            const double begin = ThreadSeconds();
+            covered[i] = job(i, counters[i]);
+            seconds[i] = ThreadSeconds() - begin;
+        });
+    for (std::thread& thread : threads) thread.join();
+
+    Timing timing{0, 0, true};
+    for (std::size_t i = 0; i < pass.slices.size(); ++i) {
+        timing.seconds = std::max(timing.seconds, seconds[i]);
+        timing.covered += covered[i];
+        timing.perfect = timing.perfect && counters[i].onlyDivisorOne;
+    }
+    return timing;
+}
+
+Timing TimeScan(const Pass& pass)
+{
+    return RunOnSlices(pass, [&](std::size_t i, ReportCounter& sink) {
+        const Slice& slice = pass.slices[i];
+        ScanForDivisors(ThreadClass::SliceToScan(pass.n, pass.number, slice.start, slice.end, i == 0), sink);
+        return slice.end - slice.start;
+    });
+}
+
+Timing TimeLiteralPrefix(const Pass& pass)
+{
+    return RunOnSlices(pass, [&](std::size_t i, ReportCounter& sink) {
+        const Slice& slice = pass.slices[i];
+        const Extended end = std::min(slice.end, slice.start + kLiteralPrefixPerSlice);
+        LiteralTrialDivision(pass.number, slice.start, end, static_cast<int>(i), sink);
+        return end - slice.start;
+    });
+}
+
+void PrintRow(const std::string& name, Extended covered, double literalRate, double scanRate)
+{
+    std::printf("%-28s %14.4Lg %14.4g %14.4g %10.0f\n", name.c_str(), covered, literalRate, scanRate,
+                scanRate / literalRate);
+}
+
+void BenchPass(int n, int workers)
+{
+    const Pass pass(n, workers);
+    const Timing literal = TimeLiteralPrefix(pass);
+    const Timing scan = TimeScan(pass);
+    PrintRow("n=" + std::to_string(n) + ", " + std::to_string(workers) + " worker(s)", scan.covered,
+             static_cast<double>(literal.covered) / literal.seconds, static_cast<double>(scan.covered) / scan.seconds);
+}
+
+// The whole search from n = 3 to 64: the literal loop's time for each pass is its
+// prefix rate applied to the whole pass.
+void BenchSearch(int workers)
+{
+    double literalSeconds = 0, scanSeconds = 0;
+    Extended covered = 0;
+    std::string perfect;
+    for (int n = 3; n <= 64; ++n) {
+        const Pass pass(n, workers);
+        const Timing literal = TimeLiteralPrefix(pass);
+        const Timing scan = TimeScan(pass);
+        literalSeconds += literal.seconds * static_cast<double>(scan.covered / literal.covered);
+        scanSeconds += scan.seconds;
+        covered += scan.covered;
+        if (scan.perfect) perfect += " " + std::to_string(n);
+    }
+    PrintRow("search n=3..64, " + std::to_string(workers) + " worker(s)", covered,
+             static_cast<double>(covered) / literalSeconds, static_cast<double>(covered) / scanSeconds);
+    std::printf("  perfect for n =%s; scan %.2f s, literal loop about %.0f s\n", perfect.c_str(), scanSeconds,
+                literalSeconds);
+}
+
+void RunN89()
+{
+    const auto begin = Clock::now();
+    const Timing scan = TimeScan(Pass(89, 2));
+    const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+    std::printf("n=89, 2 workers: %s in %.1f s\n", scan.perfect ? "perfect" : "not perfect", seconds);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const bool withN89 = argc > 1 && std::strcmp(argv[1], "--n89") == 0;
+    if (argc > 1 && !withN89) {
+        std::fprintf(stderr, "usage: %s [--n89]\n", argv[0]);
+        return 2;
+    }
+    std::printf("%-28s %14s %14s %14s %10s\n", "case", "divisors", "literal/s", "scan/s", "ratio");
+    BenchPass(61, 1);
+    BenchPass(61, 2);
+    BenchPass(64, 1);
+    BenchPass(64, 2);
+    BenchSearch(2);
+    if (withN89) RunN89();
+    return 0;
+}

@@ -184,6 +184,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s [--n89]\n", argv[0]);
         return 2;
     }
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each row as soon as it is measured, also into a pipe
     std::printf("%-28s %14s %14s %14s %10s\n", "case", "divisors", "literal/s", "scan/s", "ratio");
     BenchPass(61, 1);
     BenchPass(61, 2);

@@ -17,22 +17,16 @@
 class CandidateSieve {
 public:
     class Walk {
-    public:
-        WideUnsigned NextIndex() const { return next_; }
-
-    private:
         friend class CandidateSieve;
         WideUnsigned next_ = 0;
         std::vector<std::uint32_t> strikeOffsets_; // from next_, per prime beyond the pattern
     };
 
-    static constexpr std::size_t kDefaultSegmentLength = 1 << 16;
-
     // maxLength: the most indices one call of Sieve may cover.
     CandidateSieve(const DivisorShape& shape, std::size_t maxLength);
 
     Walk StartAt(WideUnsigned firstIndex) const;
-    // Sieves the indices walk.NextIndex() … + length − 1 and moves the walk past them;
+    // Sieves the next length indices of the walk and moves the walk past them;
     // a non-zero flag marks a rough part with no prime factor up to the bound.
     std::span<const std::uint8_t> Sieve(Walk& walk, std::size_t length);
 

@@ -3,6 +3,7 @@
 // left exactly, and hand the finds, sorted, to the sink between the progress points.
 #include "DivisorScan.h"
 
+#include "CandidateSieve.h"
 #include "DivisorShape.h"
 #include "MersenneNumber.h"
 

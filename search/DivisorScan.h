@@ -7,11 +7,12 @@
 // (CandidateSieve), each exactly (MersenneNumber).
 #pragma once
 
-#include "CandidateSieve.h"
 #include "ScanSink.h"
 #include "WideUnsigned.h"
 
 #include <cstddef>
+
+inline constexpr std::size_t kDefaultScanSegmentLength = 1 << 16;
 
 struct ScanSlice {
     unsigned exponent;         // n ≥ 1: the candidate is 2^n − 1
@@ -24,4 +25,4 @@ struct ScanSlice {
 // to stop. A segment, the work between two questions to the sink, spans
 // segmentLength rough parts of the smooth part 1.
 bool ScanForDivisors(const ScanSlice& slice, DivisorScanSink& sink,
-                     std::size_t segmentLength = CandidateSieve::kDefaultSegmentLength);
+                     std::size_t segmentLength = kDefaultScanSegmentLength);

@@ -58,15 +58,16 @@ std::vector<WideUnsigned> SmoothPartsFor(const MersenneNumber& candidate, const 
 
 DivisorShape DivisorShape::For(const MersenneNumber& candidate, WideUnsigned highest)
 {
-    DivisorShape shape;
-    shape.bound = static_cast<std::uint32_t>(std::min<WideUnsigned>(kSievePrimeLimit, highest));
+    // B: the largest prime a smooth part may hold
+    const auto bound = static_cast<std::uint32_t>(std::min<WideUnsigned>(kSievePrimeLimit, highest));
     std::vector<std::uint32_t> primes;
     for (const std::uint32_t q : OddPrimesToLimit()) {
-        if (q > shape.bound) break;
+        if (q > bound) break;
         primes.push_back(q);
     }
+    DivisorShape shape;
     shape.smoothParts = SmoothPartsFor(candidate, primes, highest);
-    shape.roughStride = RoughStrideFor(candidate.Exponent(), shape.bound);
+    shape.roughStride = RoughStrideFor(candidate.Exponent(), bound);
     for (unsigned t = 0; t < 4; ++t) {
         const auto residue = static_cast<unsigned>(shape.Rough(t) % 8);
         shape.keepRoughIndexMod4[t] = candidate.Exponent() % 2 == 0 || residue == 1 || residue == 7;

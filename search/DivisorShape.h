@@ -20,9 +20,9 @@
 #include <vector>
 
 struct DivisorShape {
+    // B is this limit, or the slice top when that is lower.
     static constexpr std::uint32_t kSievePrimeLimit = 32768;
 
-    std::uint32_t bound;                     // B: the largest prime a smooth part may hold
     std::vector<WideUnsigned> smoothParts;   // the B-smooth divisors up to the slice top, ascending
     WideUnsigned roughStride;                // M
     std::array<bool, 4> keepRoughIndexMod4;  // whether r = 1 + M·k may divide, by k mod 4

@@ -151,7 +151,7 @@ void ScanTest::matchesLiteralOnLaunchedSlices()
     for (int k = 1; k <= 5; ++k) {
         const std::vector<Slice> slices = LaunchedSlices(n, k);
         for (int i = 0; i < k; ++i) {
-            ExpectSameEvents(n, slices[i], i, {CandidateSieve::kDefaultSegmentLength, 61});
+            ExpectSameEvents(n, slices[i], i, {kDefaultScanSegmentLength, 61});
             if (QTest::currentTestFailed()) return;
         }
     }
@@ -175,7 +175,7 @@ void ScanTest::matchesLiteralOnRandomSubSlices()
         const Extended length = 1 + random.bounded(1 << (round % 3 == 0 ? 16 : 10));
         const Extended start = std::max<Extended>(0, anchor - FloorOfDouble(length * random.generateDouble()));
         const Slice slice{std::min(start, top), std::min(start + length, top)};
-        ExpectSameEvents(n, slice, static_cast<int>(random.bounded(2)), {CandidateSieve::kDefaultSegmentLength, static_cast<std::size_t>(1 + random.bounded(300))});
+        ExpectSameEvents(n, slice, static_cast<int>(random.bounded(2)), {kDefaultScanSegmentLength, static_cast<std::size_t>(1 + random.bounded(300))});
         if (QTest::currentTestFailed()) return;
     }
 }
@@ -202,7 +202,7 @@ void ScanTest::stopDuringAReportEndsBothAlike()
     QFETCH(int, k);
     QFETCH(int, worker);
     QFETCH(int, stopAfter);
-    ExpectSameEvents(n, LaunchedSlices(n, k)[worker], worker, {CandidateSieve::kDefaultSegmentLength, 61},
+    ExpectSameEvents(n, LaunchedSlices(n, k)[worker], worker, {kDefaultScanSegmentLength, 61},
                      static_cast<std::size_t>(stopAfter));
 }
 

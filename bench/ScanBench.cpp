@@ -28,7 +28,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr Extended kLiteralPrefixPerSlice = 4'000'000; // about 0.2 s of the literal loop
+constexpr Extended kLiteralPrefixPerSlice = 10'000'000; // about half a second of the literal loop
 
 // Counts the reports; goes on while the flag stands, read as the worker reads Started.
 class ReportCounter : public DivisorScanSink {

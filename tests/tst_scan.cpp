@@ -81,17 +81,17 @@ std::vector<Slice> LaunchedSlices(int n, int k)
     return slices;
 }
 
-void CompareStreams(const QString& where, const EventRecorder& literal, bool literalDone, const EventRecorder& scan,
+void CompareStreams(const QString& where, const EventRecorder& reference, bool referenceDone, const EventRecorder& scan,
                     bool scanDone)
 {
-    const std::size_t common = std::min(literal.events.size(), scan.events.size());
+    const std::size_t common = std::min(reference.events.size(), scan.events.size());
     for (std::size_t i = 0; i < common; ++i)
-        QVERIFY2(literal.events[i] == scan.events[i],
-                 qPrintable(where + QStringLiteral(": event %1 literal %2, scan %3")
-                                        .arg(i).arg(Describe(literal.events[i]), Describe(scan.events[i]))));
-    QVERIFY2(literal.events.size() == scan.events.size(),
-             qPrintable(where + QStringLiteral(": %1 events literal, %2 scan").arg(literal.events.size()).arg(scan.events.size())));
-    QVERIFY2(literalDone == scanDone, qPrintable(where + QStringLiteral(": only one of them finished")));
+        QVERIFY2(reference.events[i] == scan.events[i],
+                 qPrintable(where + QStringLiteral(": event %1 reference %2, scan %3")
+                                        .arg(i).arg(Describe(reference.events[i]), Describe(scan.events[i]))));
+    QVERIFY2(reference.events.size() == scan.events.size(),
+             qPrintable(where + QStringLiteral(": %1 events reference, %2 scan").arg(reference.events.size()).arg(scan.events.size())));
+    QVERIFY2(referenceDone == scanDone, qPrintable(where + QStringLiteral(": only one of them finished")));
 }
 
 // Runs the literal loop once and the worker's scan with each segment length over one
@@ -114,6 +114,19 @@ void ExpectSameEvents(int n, Slice slice, int threadNum, std::initializer_list<s
     }
 }
 
+// Every integer of the slice tried in turn with exact arithmetic: the reference past
+// n = 64, where the extended loop no longer divides the exact candidate.
+bool ExactTrialDivision(const ScanSlice& slice, DivisorScanSink& sink)
+{
+    const MersenneNumber candidate(slice.exponent);
+    for (WideUnsigned d = slice.lowest; d <= slice.highest; ++d) {
+        if (!sink.KeepScanning()) return false;
+        if (slice.progressStep != 0 && d % slice.progressStep == 0) sink.ProgressPoint(d);
+        if (candidate.DividedBy(d)) sink.DivisorFound(d, candidate.CofactorRounded(d));
+    }
+    return true;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(WideUnsigned)
@@ -126,6 +139,7 @@ private slots:
     void matchesLiteralOnLaunchedSlices_data();
     void matchesLiteralOnLaunchedSlices();
     void matchesLiteralOnRandomSubSlices();
+    void matchesExactTrialDivisionPastTheExtendedRange();
     void stopDuringAReportEndsBothAlike_data();
     void stopDuringAReportEndsBothAlike();
     void stopBeforeTheSliceReportsNothing();
@@ -177,6 +191,39 @@ void ScanTest::matchesLiteralOnRandomSubSlices()
         const Slice slice{std::min(start, top), std::min(start + length, top)};
         ExpectSameEvents(n, slice, static_cast<int>(random.bounded(2)), {kDefaultScanSegmentLength, static_cast<std::size_t>(1 + random.bounded(300))});
         if (QTest::currentTestFailed()) return;
+    }
+}
+
+// Sub-slices of the exponents 65 … 130, where the smooth and rough parts of a
+// divisor take other shapes and, from n = 129, divisors pass 2^64: at random places
+// and around the known divisors, with random progress steps.
+void ScanTest::matchesExactTrialDivisionPastTheExtendedRange()
+{
+    QRandomGenerator random(130);
+    for (int round = 0; round < 264; ++round) {
+        const unsigned n = 65 + round % 66;
+        const WideUnsigned top = WideFromWhole(FloorOfDouble(std::sqrt(std::ldexp(Extended{1}, static_cast<int>(n)))));
+        std::vector<WideUnsigned> anchors{1 + static_cast<WideUnsigned>(static_cast<Extended>(top) * random.generateDouble())};
+        for (unsigned m = 2; 2 * m <= n; ++m) {
+            if (n % m == 0) anchors.push_back((WideUnsigned{1} << m) - 1);
+            if (n % (2 * m) == 0) anchors.push_back((WideUnsigned{1} << m) + 1);
+        }
+        const WideUnsigned anchor = anchors[random.bounded(static_cast<quint32>(anchors.size()))];
+        const WideUnsigned length = 1 + random.bounded(n >= 129 ? 1 << 9 : 1 << 12);
+        const WideUnsigned lowest = std::max<WideUnsigned>(1, anchor - random.bounded(static_cast<quint32>(length)));
+        const ScanSlice slice{n, lowest, std::min(lowest + length - 1, top),
+                              random.bounded(2) == 0 ? 0 : WideUnsigned{1} + random.bounded(1000)};
+        EventRecorder exact;
+        const bool exactDone = ExactTrialDivision(slice, exact);
+        for (const std::size_t segmentLength : {kDefaultScanSegmentLength, static_cast<std::size_t>(1 + random.bounded(300))}) {
+            EventRecorder scan;
+            const bool scanDone = ScanForDivisors(slice, scan, segmentLength);
+            CompareStreams(QStringLiteral("n=%1 from %2, %3 integers, step %4, segment %5")
+                               .arg(n).arg(static_cast<double>(lowest), 0, 'g', 20).arg(static_cast<quint64>(length))
+                               .arg(static_cast<quint64>(slice.progressStep)).arg(segmentLength),
+                           exact, exactDone, scan, scanDone);
+            if (QTest::currentTestFailed()) return;
+        }
     }
 }
 

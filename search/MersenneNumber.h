@@ -22,7 +22,9 @@ public:
     {
         if (modulus > kLow64) return LongDivision(modulus).remainder;
         const auto m = static_cast<std::uint64_t>(modulus);
-        std::uint64_t r = topLimb_ % m;
+        // The top limb is often below the modulus already (n = 89: 25 bits), and a
+        // division saved there is a third of a survivor's test.
+        std::uint64_t r = topLimb_ < m ? topLimb_ : topLimb_ % m;
         for (unsigned i = 0; i < lowerLimbs_; ++i)
             r = static_cast<std::uint64_t>(((WideUnsigned{r} << 64) | kLow64) % m);
         return r;

@@ -32,7 +32,7 @@ public:
     double Rounded() const
     {
         const unsigned length = BitLength(kept_);
-        if (length <= kDoubleBits) return std::ldexp(static_cast<double>(static_cast<std::uint64_t>(kept_)), droppedBits_);
+        if (length <= kDoubleBits) return static_cast<double>(static_cast<std::uint64_t>(kept_)); // exact
         const unsigned shift = length - kDoubleBits;
         auto mantissa = static_cast<std::uint64_t>(kept_ >> shift);
         const WideUnsigned rest = kept_ & ((WideUnsigned{1} << shift) - 1);

@@ -90,7 +90,8 @@ void CompareStreams(const QString& where, const EventRecorder& reference, bool r
                  qPrintable(where + QStringLiteral(": event %1 reference %2, scan %3")
                                         .arg(i).arg(Describe(reference.events[i]), Describe(scan.events[i]))));
     QVERIFY2(reference.events.size() == scan.events.size(),
-             qPrintable(where + QStringLiteral(": %1 events reference, %2 scan").arg(reference.events.size()).arg(scan.events.size())));
+             qPrintable(where + QStringLiteral(": %1 events reference, %2 scan")
+                                    .arg(reference.events.size()).arg(scan.events.size())));
     QVERIFY2(referenceDone == scanDone, qPrintable(where + QStringLiteral(": only one of them finished")));
 }
 
@@ -189,7 +190,8 @@ void ScanTest::matchesLiteralOnRandomSubSlices()
         const Extended length = 1 + random.bounded(1 << (round % 3 == 0 ? 16 : 10));
         const Extended start = std::max<Extended>(0, anchor - FloorOfDouble(length * random.generateDouble()));
         const Slice slice{std::min(start, top), std::min(start + length, top)};
-        ExpectSameEvents(n, slice, static_cast<int>(random.bounded(2)), {kDefaultScanSegmentLength, static_cast<std::size_t>(1 + random.bounded(300))});
+        const auto shortSegment = static_cast<std::size_t>(1 + random.bounded(300));
+        ExpectSameEvents(n, slice, static_cast<int>(random.bounded(2)), {kDefaultScanSegmentLength, shortSegment});
         if (QTest::currentTestFailed()) return;
     }
 }

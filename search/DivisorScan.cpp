@@ -6,6 +6,7 @@
 #include "CandidateSieve.h"
 #include "DivisorShape.h"
 #include "MersenneNumber.h"
+#include "ScanEventOrder.h"
 
 #include <algorithm>
 #include <bit>
@@ -28,54 +29,6 @@ WideUnsigned Quotient(WideUnsigned dividend, WideUnsigned divisor)
         return static_cast<std::uint64_t>(dividend) / static_cast<std::uint64_t>(divisor);
     return dividend / divisor;
 }
-
-// Hands the sink its events in order. Progress points come from the step alone;
-// finds come from the segments; at every divisor with events the sink is asked
-// once, as the literal loop asks once per trial divisor.
-class EventOrder {
-public:
-    EventOrder(const ScanSlice& slice, DivisorScanSink& sink) : slice_(slice), sink_(sink)
-    {
-        if (slice.progressStep != 0)
-            nextPoint_ = (slice.lowest + slice.progressStep - 1) / slice.progressStep * slice.progressStep;
-    }
-
-    // Reports every progress point below limit.
-    bool PointsBelow(WideUnsigned limit)
-    {
-        while (HasPointBelow(limit)) {
-            if (!sink_.KeepScanning()) return false;
-            ReportPoint();
-        }
-        return true;
-    }
-
-    // Reports the points below divisor, then divisor's own point and the find.
-    bool Find(WideUnsigned divisor, double cofactor)
-    {
-        if (!PointsBelow(divisor)) return false;
-        if (!sink_.KeepScanning()) return false;
-        if (nextPoint_ == divisor) ReportPoint();
-        sink_.DivisorFound(divisor, cofactor);
-        return true;
-    }
-
-private:
-    bool HasPointBelow(WideUnsigned limit) const
-    {
-        return slice_.progressStep != 0 && nextPoint_ < limit && nextPoint_ <= slice_.highest;
-    }
-
-    void ReportPoint()
-    {
-        sink_.ProgressPoint(nextPoint_);
-        nextPoint_ += slice_.progressStep;
-    }
-
-    const ScanSlice& slice_;
-    DivisorScanSink& sink_;
-    WideUnsigned nextPoint_ = 0;
-};
 
 // One smooth part's way up the slice: the next rough index it has to look at. A
 // walk tried without the sieve also meets rough parts with small factors, so a
@@ -175,7 +128,7 @@ bool ScanForDivisors(const ScanSlice& slice, DivisorScanSink& sink, std::size_t 
     if (slice.highest > kLow64) segmentLength = std::max<std::size_t>(1, segmentLength / kWideSegmentShrink);
     const MersenneNumber candidate(slice.exponent);
     SegmentScanner scanner(slice, candidate, segmentLength);
-    EventOrder events(slice, sink);
+    ScanEventOrder events(slice, sink);
     const WideUnsigned width = scanner.Width(segmentLength);
 
     for (WideUnsigned bottom = slice.lowest;; bottom += width) {

@@ -19,6 +19,11 @@ QString line(const char* utf8)
     return QString::fromUtf8(utf8);
 }
 
+// n = 127: a pass that cannot end within any test (its slice reaches 2^63.5).
+constexpr int kLongPassExponent = 127;
+constexpr int kLongPassIndex = kLongPassExponent - 1;
+const QString kLongPassCandidate = QStringLiteral("1.70141183460469E38");
+
 // Waits on the interface thread without running the event loop, so no
 // synchronized call is served meanwhile.
 template <class Predicate>
@@ -256,8 +261,8 @@ void EngineTest::fullTableKeepsCountingWithoutOverrun()
 void EngineTest::stopDuringPassLeavesNoVerdict()
 {
     FormFixture form;
-    form->Start_Pow_CB->SetItemIndex(60); // n = 61, far too long to finish here
-    form->Pow = 61;
+    form->Start_Pow_CB->SetItemIndex(kLongPassIndex);
+    form->Start_Pow_CBChange(form->Start_Pow_CB);
     form->Button1Click(form->Button1);
     QVERIFY(QTest::qWaitFor([&] { return form->Threads[0] && form->Thread_Pos[0].load() > 0; }, 60'000));
     form->Button1Click(form->Button1);
@@ -266,9 +271,9 @@ void EngineTest::stopDuringPassLeavesNoVerdict()
 
     const QStringList log = form.log();
     QCOMPARE(log.size(), 3);
-    QVERIFY(QRegularExpression(openingPattern("2.30584300921369E18") + "$").match(log[1]).hasMatch());
+    QVERIFY(QRegularExpression(openingPattern(kLongPassCandidate) + "$").match(log[1]).hasMatch());
     QCOMPARE(log[2], line("Поиск прерван!"));
-    QCOMPARE(form->Pow, Extended(61));
+    QCOMPARE(form->Pow, Extended(kLongPassExponent));
     QVERIFY(!form->Timer1->Enabled());
     QVERIFY(!form->Result_Shown);
     QVERIFY(form->Active_Threads.load() > 0);
@@ -336,7 +341,7 @@ void EngineTest::workersEndingTogetherGiveOneVerdict()
 void EngineTest::restartEndsAWorkerStillWaitingToReport()
 {
     FormFixture form;
-    form->Start_Pow_CB->SetItemIndex(60); // n = 61
+    form->Start_Pow_CB->SetItemIndex(kLongPassIndex);
     form->Start_Pow_CBChange(form->Start_Pow_CB);
     form->Button1Click(form->Button1);
     form->Timer1Timer(form->Timer1);
@@ -349,7 +354,7 @@ void EngineTest::restartEndsAWorkerStillWaitingToReport()
     const QStringList log = form.log();
     QCOMPARE(log.size(), 4);
     QCOMPARE(log[2], line("Поиск прерван!"));
-    QVERIFY(log[3].contains(line("Начинаем поиск делителей числа 2.30584300921369E18....")));
+    QVERIFY(log[3].contains(line("Начинаем поиск делителей числа ") + kLongPassCandidate + "...."));
 }
 
 QTEST_MAIN(EngineTest)

@@ -313,7 +313,7 @@ void WindowTest::doubleClickClearsTheLogDuringAPass()
 {
     FormFixture form;
     form->show();
-    pick(form->Start_Pow_CB, 60); // n = 61: a pass far too long to end here
+    pick(form->Start_Pow_CB, 126); // n = 127: a pass that cannot end within the test
     click(form->Button1);
     QVERIFY(waitFor([&] { return form->Threads[0] && form->Thread_Pos[0].load() > 0; }));
     QTest::mouseDClick(form->Memo->viewport(), Qt::LeftButton);
@@ -350,7 +350,7 @@ void WindowTest::closingDuringASearchEndsCleanly_data()
     QTest::newRow("at once, small passes, 16 workers") << 16 << 2 << 0;
     QTest::newRow("mid-search, small passes, 16 workers") << 16 << 2 << 30;
     QTest::newRow("mid-pass, 64 workers") << 64 << 40 << 50;
-    QTest::newRow("mid-pass, long pass, 2 workers") << 2 << 60 << 100;
+    QTest::newRow("mid-pass, endless pass, 2 workers") << 2 << 126 << 100;
 }
 
 // Tests may run more workers than the machine has; every one must end, and none

@@ -5,13 +5,18 @@
 
 namespace {
 
-// Draws each item as plain text at a fixed height of 16 pixels.
+constexpr int kItemHeight = 16;
+// 16 rows of kItemHeight: a list of 130 exponents opens as a 256-pixel column that
+// fits any screen, long enough to pick from without scrolling much.
+constexpr int kVisibleItems = 16;
+
+// Draws each item as plain text at a fixed height.
 class FixedHeightDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        return {QStyledItemDelegate::sizeHint(option, index).width(), 16};
+        return {QStyledItemDelegate::sizeHint(option, index).width(), kItemHeight};
     }
 };
 
@@ -21,4 +26,8 @@ TComboBox::TComboBox(QWidget* parent) : QComboBox(parent)
 {
     setEditable(false);
     setItemDelegate(new FixedHeightDelegate(this));
+    setMaxVisibleItems(kVisibleItems);
+    // Styles that open the list over the current item (Fusion among them) ignore
+    // the visible-item count; this property asks for the plain drop-down list.
+    setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
 }

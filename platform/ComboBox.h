@@ -1,5 +1,6 @@
 // A drop-down list the user can pick from but not type into. Selecting an item
-// from code emits no user-pick signal: handlers bind to activated().
+// from code emits no user-pick signal: handlers bind to activated(). Its open list
+// shows a screenful of items and scrolls, however many the list holds.
 #pragma once
 
 #include "AnsiString.h"

@@ -1,9 +1,15 @@
 // A horizontal bar gauge over 0..100: a sky-blue bar on white in a single-line
 // border, with the whole percentage and "%" centred on it. Progress is clamped to
 // the range and reads back as stored; Refresh repaints at once.
+//
+// The border and the bar are drawn in whole device pixels, at any device pixel
+// ratio: with a fractional ratio a one-pixel line in logical coordinates falls
+// between device pixels and is smeared or lost.
 #pragma once
 
 #include <QWidget>
+
+class QPainter;
 
 class TCGauge : public QWidget {
 public:
@@ -17,5 +23,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void DrawFrameAndBar(QPainter& painter) const;
+
     int progress_ = 0;
 };

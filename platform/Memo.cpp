@@ -1,5 +1,8 @@
 #include "Memo.h"
 
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTextBlock>
 
@@ -9,15 +12,17 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent)
     setTabChangesFocus(true);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setUndoRedoEnabled(false);
 }
 
 void TMemo::AddLine(const AnsiString& line)
 {
+    const bool following = ViewAtBottom();
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
     if (!document()->lastBlock().text().isEmpty()) cursor.insertBlock();
     cursor.insertText(line.toQString());
-    verticalScrollBar()->setValue(verticalScrollBar()->maximum()); // the newest entry in view
+    if (following) verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
 void TMemo::DeleteLastLine()
@@ -42,8 +47,59 @@ QStringList TMemo::Lines() const
     return lines;
 }
 
+void TMemo::ClearLog()
+{
+    clearedTexts_.push_back(toPlainText());
+    clear();
+}
+
+void TMemo::UndoClear()
+{
+    if (clearedTexts_.empty()) return;
+    QString restored = std::move(clearedTexts_.back());
+    clearedTexts_.pop_back();
+    const QString addedSince = toPlainText();
+    if (!restored.isEmpty() && !addedSince.isEmpty() && !restored.endsWith(QLatin1Char('\n')))
+        restored += QLatin1Char('\n');
+    setPlainText(restored + addedSince);
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
+bool TMemo::ViewAtBottom() const
+{
+    const QScrollBar* bar = verticalScrollBar();
+    return bar->value() == bar->maximum();
+}
+
 void TMemo::mouseDoubleClickEvent(QMouseEvent* event)
 {
     QPlainTextEdit::mouseDoubleClickEvent(event);
     emit DoubleClicked();
+}
+
+void TMemo::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Undo)) {
+        UndoClear();
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+// The standard menu, its Undo entry replaced by one of the same text that runs
+// UndoClear.
+void TMemo::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = createStandardContextMenu(event->pos());
+    if (QAction* standardUndo = menu->findChild<QAction*>(QStringLiteral("edit-undo"))) {
+        auto* undo = new QAction(standardUndo->text(), menu);
+        undo->setObjectName(standardUndo->objectName());
+        undo->setEnabled(!clearedTexts_.empty());
+        connect(undo, &QAction::triggered, this, &TMemo::UndoClear);
+        menu->insertAction(standardUndo, undo);
+        delete standardUndo;
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }

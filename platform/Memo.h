@@ -2,14 +2,21 @@
 //
 // Its lines are the document's blocks, except that an empty block after the final
 // line break is not a line: DeleteLastLine then removes the line before it, and
-// AddLine fills it rather than leaving an empty line between. A line added scrolls
-// into view, as a log should.
+// AddLine fills it rather than leaving an empty line between.
+//
+// A line added scrolls into view only while the view is at the bottom, so a reader
+// who scrolled up keeps their place. The program's own lines are no undo steps:
+// undo (Ctrl+Z, or the context menu) brings back what ClearLog removed, most recent
+// clear first, ahead of the lines added since. The document keeps no undo history
+// of its own, since it would hold every added line.
 #pragma once
 
 #include "AnsiString.h"
 
 #include <QPlainTextEdit>
 #include <QStringList>
+
+#include <vector>
 
 class TMemo : public QPlainTextEdit {
     Q_OBJECT
@@ -20,9 +27,20 @@ public:
     void DeleteLastLine();
     QStringList Lines() const;
 
+    // Removes all text, which UndoClear can bring back.
+    void ClearLog();
+    void UndoClear();
+
 signals:
     void DoubleClicked();
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    bool ViewAtBottom() const;
+
+    std::vector<QString> clearedTexts_;
 };

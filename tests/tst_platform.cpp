@@ -1,4 +1,5 @@
-// The text type, number and time formatting, and the log's line model.
+// The text type, number and time formatting, the log's line model, undo and
+// scrolling, and the gauge's drawing.
 #include "AnsiString.h"
 #include "Exception.h"
 #include "Gauge.h"
@@ -7,6 +8,7 @@
 #include "SysUtils.h"
 
 #include <QLocale>
+#include <QScrollBar>
 #include <QtTest>
 
 #include <cmath>
@@ -41,6 +43,10 @@ private slots:
     void memoLines();
     void gaugeClampsItsProgress_data();
     void gaugeClampsItsProgress();
+    void memoUndoBringsBackWhatWasCleared();
+    void memoFollowsNewLinesOnlyFromTheBottom();
+    void gaugeDrawsWholeDevicePixels_data();
+    void gaugeDrawsWholeDevicePixels();
 };
 
 void PlatformTest::textIsHeldInCodePage1251()
@@ -199,6 +205,95 @@ void PlatformTest::gaugeClampsItsProgress()
     TCGauge gauge(nullptr);
     gauge.SetProgress(set);
     QCOMPARE(gauge.Progress(), readBack);
+}
+
+// Added lines are no undo steps; each undo brings back one clear, the latest
+// first, ahead of what was added since.
+void PlatformTest::memoUndoBringsBackWhatWasCleared()
+{
+    TMemo memo(nullptr);
+    memo.AddLine("a"_a);
+    memo.AddLine("b"_a);
+    QTest::keyClick(&memo, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(memo.Lines(), (QStringList{"a", "b"}));
+
+    memo.ClearLog();
+    memo.AddLine("c"_a);
+    memo.ClearLog();
+    memo.AddLine("d"_a);
+    QTest::keyClick(&memo, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(memo.Lines(), (QStringList{"c", "d"}));
+    QTest::keyClick(&memo, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(memo.Lines(), (QStringList{"a", "b", "c", "d"}));
+    QTest::keyClick(&memo, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(memo.Lines(), (QStringList{"a", "b", "c", "d"}));
+}
+
+void PlatformTest::memoFollowsNewLinesOnlyFromTheBottom()
+{
+    TMemo memo(nullptr);
+    memo.resize(300, 120);
+    memo.show();
+    for (int i = 0; i < 200; ++i) memo.AddLine(IntToStr(i));
+    QScrollBar* bar = memo.verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), bar->maximum());
+
+    bar->setValue(10);
+    memo.AddLine("read from above"_a);
+    memo.DeleteLastLine();
+    memo.AddLine("still above"_a);
+    QCOMPARE(bar->value(), 10);
+
+    bar->setValue(bar->maximum());
+    const int bottomBefore = bar->maximum();
+    memo.AddLine("followed"_a);
+    QVERIFY(bar->maximum() > bottomBefore);
+    QCOMPARE(bar->value(), bar->maximum());
+}
+
+void PlatformTest::gaugeDrawsWholeDevicePixels_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<QPoint>("offset"); // where the gauge lands, in logical pixels
+    for (const qreal ratio : {1.0, 1.25, 1.5, 1.75, 2.0, 3.0}) {
+        QTest::addRow("ratio %g", ratio) << ratio << QPoint(0, 0);
+        QTest::addRow("ratio %g, odd offset", ratio) << ratio << QPoint(3, 1);
+    }
+}
+
+// Every pixel of the outermost ring of device pixels is border black, and the ring
+// inside it is bar blue or white: no edge is lost, none is smeared grey.
+void PlatformTest::gaugeDrawsWholeDevicePixels()
+{
+    QFETCH(qreal, ratio);
+    QFETCH(QPoint, offset);
+    TCGauge gauge(nullptr);
+    gauge.resize(200, 30);
+    gauge.SetProgress(50);
+    const QSize logical = gauge.size() + QSize(offset.x(), offset.y()) + QSize(2, 2);
+    QImage image((QSizeF(logical) * ratio).toSize(), QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::red);
+    gauge.render(&image, offset);
+
+    const auto at = [&](int x, int y) { return QColor(image.pixel(x, y)); };
+    const QRectF onDevice(QPointF(offset) * ratio, QSizeF(gauge.size()) * ratio);
+    const int left = qRound(onDevice.left()), top = qRound(onDevice.top());
+    const int right = qRound(onDevice.right()) - 1, bottom = qRound(onDevice.bottom()) - 1;
+    const QColor black(Qt::black), white(Qt::white), skyBlue(166, 202, 240);
+    for (int x = left; x <= right; ++x) {
+        QCOMPARE(at(x, top), black);
+        QCOMPARE(at(x, bottom), black);
+    }
+    for (int y = top; y <= bottom; ++y) {
+        QCOMPARE(at(left, y), black);
+        QCOMPARE(at(right, y), black);
+    }
+    const int border = std::max(1, static_cast<int>(ratio));
+    QCOMPARE(at(left + border, top + border), skyBlue);
+    QCOMPARE(at(right - border, bottom - border), white);
+    QCOMPARE(at(right - border, top + border), white);
 }
 
 QTEST_MAIN(PlatformTest)

@@ -145,7 +145,7 @@ void TMainForm::FormDestroy(QObject*)
 
 void TMainForm::MemoDblClick(QObject*)
 {
-    Memo->clear();
+    Memo->ClearLog();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)

@@ -8,6 +8,7 @@
 #include "ConsoleRun.h"
 #include "ConsoleStopSignals.h"
 #include "Orvalis.h"
+#include "QtTranslation.h"
 
 #include <QApplication>
 
@@ -30,6 +31,7 @@ int runSearch(const ConsoleCommandLine& commandLine, char* programName)
     int qtArgumentCount = 1;
     char* qtArguments[] = {programName, nullptr};
     QApplication application(qtArgumentCount, qtArguments);
+    InstallQtTranslation(application);
     TMainForm form;
     MainForm = &form;
     ConsoleStopSignals stopSignals;

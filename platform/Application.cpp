@@ -1,5 +1,7 @@
 #include "Application.h"
 
+#include "QtTranslation.h"
+
 #include <QMessageBox>
 
 TApplication* Application = nullptr;
@@ -7,6 +9,7 @@ TApplication* Application = nullptr;
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     Application = this;
+    InstallQtTranslation(*this);
 }
 
 TApplication::~TApplication()

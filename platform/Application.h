@@ -1,5 +1,5 @@
 // The application object: the event loop, the title, the forms it owns and the
-// exception display.
+// exception display. It speaks Russian in Qt's own texts too (QtTranslation).
 //
 // An exception that escapes an event handler is caught here (notify) and shown, and
 // the loop goes on. The display is a modal error box titled with the application

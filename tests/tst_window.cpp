@@ -1,12 +1,15 @@
 // The real window driven as a user drives it: start-up state, layout and resizing,
-// Start/Stop and the two choices, the log, closing mid-search, and the exception
-// display of the event loop.
+// Start/Stop and the two choices, the keyboard, the log, the tooltips, closing
+// mid-search, and the exception display of the event loop.
 #include "Application.h"
 #include "FormFixture.h"
 
+#include <QAbstractItemView>
+#include <QMenu>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QToolTip>
 
 #include <condition_variable>
 #include <cstdio>
@@ -31,6 +34,23 @@ void pick(QComboBox* list, int index)
 void click(QPushButton* button)
 {
     QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// Starts a search at n = 127, whose pass cannot end within a test, and waits until
+// worker 0 has reported.
+void startEndlessPass(FormFixture& form)
+{
+    pick(form->Start_Pow_CB, 126);
+    click(form->Button1);
+    QVERIFY(QTest::qWaitFor([&] { return form->Threads[0] && form->Thread_Pos[0].load() > 0; }, 120'000));
+}
+
+// Opens a control's tooltip as hovering over it does.
+void hover(QWidget* control)
+{
+    const QPoint inside(control->width() / 2, control->height() / 2);
+    QHelpEvent event(QEvent::ToolTip, inside, control->mapToGlobal(inside));
+    QApplication::sendEvent(control, &event);
 }
 
 bool waitFor(const std::function<bool()>& done)
@@ -104,6 +124,15 @@ private slots:
     void everySearchBeginsAtTheChosenExponent();
     void workerCountChosenBetweenSearches();
     void doubleClickClearsTheLogDuringAPass();
+    void undoBringsBackTheLogButNotTheProgramsLines();
+    void qtTextsSpeakRussian();
+    void exponentListOpensAScreenful();
+    void returnAndEnterPressTheFocusedButton_data();
+    void returnAndEnterPressTheFocusedButton();
+    void escapeStopsARunningSearch();
+    void tooltipsSayWhatEachControlShows();
+    void liveTooltipsShowSignsOfLife_data();
+    void liveTooltipsShowSignsOfLife();
     void verdictAfterTheLogWasClearedOnlyAppends();
     void closingDuringASearchEndsCleanly_data();
     void closingDuringASearchEndsCleanly();
@@ -313,14 +342,142 @@ void WindowTest::doubleClickClearsTheLogDuringAPass()
 {
     FormFixture form;
     form->show();
-    pick(form->Start_Pow_CB, 126); // n = 127: a pass that cannot end within the test
-    click(form->Button1);
-    QVERIFY(waitFor([&] { return form->Threads[0] && form->Thread_Pos[0].load() > 0; }));
+    startEndlessPass(form);
     QTest::mouseDClick(form->Memo->viewport(), Qt::LeftButton);
     QCOMPARE(form->Memo->toPlainText(), QString());
     QVERIFY(form->Started);
     click(form->Button1);
     QCOMPARE(form.log(), QStringList{text("Поиск прерван!")});
+}
+
+void WindowTest::undoBringsBackTheLogButNotTheProgramsLines()
+{
+    FormFixture form;
+    form->show();
+    startEndlessPass(form);
+    const QStringList beforeClear = form.log();
+    QTest::mouseDClick(form->Memo->viewport(), Qt::LeftButton);
+    QCOMPARE(form.log(), QStringList());
+    click(form->Button1);
+    form->Memo->setFocus();
+    QTest::keyClick(form->Memo, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(form.log(), beforeClear + QStringList{text("Поиск прерван!")});
+    QTest::keyClick(form->Memo, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(form.log().last(), text("Поиск прерван!"));
+}
+
+void WindowTest::qtTextsSpeakRussian()
+{
+    FormFixture form;
+    std::unique_ptr<QMenu> menu(form->Memo->createStandardContextMenu());
+    QStringList entries;
+    for (const QAction* action : menu->actions())
+        if (!action->isSeparator()) entries << action->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&'));
+    QVERIFY2(entries.contains(text("Копировать")) && entries.contains(text("Выделить всё")), qPrintable(entries.join(", ")));
+}
+
+void WindowTest::exponentListOpensAScreenful()
+{
+    FormFixture form;
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form.form()));
+    form->Start_Pow_CB->showPopup();
+    const QAbstractItemView* list = form->Start_Pow_CB->view();
+    QTRY_VERIFY(list->isVisible());
+    const int rowHeight = list->sizeHintForRow(0);
+    QVERIFY2(list->height() >= 15 * rowHeight && list->height() <= 17 * rowHeight,
+             qPrintable(QStringLiteral("%1 px for rows of %2 px").arg(list->height()).arg(rowHeight)));
+    form->Start_Pow_CB->hidePopup();
+}
+
+void WindowTest::returnAndEnterPressTheFocusedButton_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Enter") << int(Qt::Key_Enter);
+}
+
+void WindowTest::returnAndEnterPressTheFocusedButton()
+{
+    QFETCH(int, key);
+    FormFixture form;
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(&form.form()));
+    form->Button1->setFocus();
+    QTest::keyClick(form->Button1, Qt::Key(key));
+    QVERIFY(form->Started);
+    QTest::keyClick(form->Button1, Qt::Key(key));
+    QVERIFY(!form->Started);
+    QCOMPARE(form.log().last(), text("Поиск прерван!"));
+}
+
+// Esc stops the search wherever the focus is, and starts none when idle.
+void WindowTest::escapeStopsARunningSearch()
+{
+    FormFixture form;
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(&form.form()));
+    for (QWidget* focus : std::initializer_list<QWidget*>{form->Memo, form->Button1}) {
+        focus->setFocus();
+        QTRY_VERIFY(focus->hasFocus());
+        QTest::keyClick(focus, Qt::Key_Escape);
+        QVERIFY(!form->Started);
+        click(form->Button1);
+        QVERIFY(form->Started);
+        QTest::keyClick(focus, Qt::Key_Escape);
+        QVERIFY(!form->Started);
+        QCOMPARE(form->Button1->text(), text("Старт!"));
+        QCOMPARE(form.log().last(), text("Поиск прерван!"));
+    }
+}
+
+void WindowTest::tooltipsSayWhatEachControlShows()
+{
+    FormFixture form;
+    QVERIFY(form->ProgressBar1->toolTip().contains(text("потоком 0")));
+    QVERIFY(form->FoundedDelitel_ST->toolTip().contains(text("каждый поток")));
+    QVERIFY(form->All_Delitel_Count_ST->toolTip().contains(text("все потоки")));
+    for (QWidget* control : std::initializer_list<QWidget*>{form->Memo, form->Button1, form->Start_Pow_CB,
+                                                            form->Cores_CB, form->Time_ST})
+        QVERIFY(!control->toolTip().isEmpty());
+}
+
+void WindowTest::liveTooltipsShowSignsOfLife_data()
+{
+    QTest::addColumn<bool>("onGauge");
+    QTest::newRow("gauge") << true;
+    QTest::newRow("time panel") << false;
+}
+
+// Shown while a pass runs that reports nothing more, the tooltip's elapsed time
+// moves on; the displays keep what the reports wrote.
+void WindowTest::liveTooltipsShowSignsOfLife()
+{
+    QFETCH(bool, onGauge);
+    FormFixture form;
+    QWidget* control = onGauge ? static_cast<QWidget*>(form->ProgressBar1) : form->Time_ST;
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form.form()));
+    hover(control);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), control->toolTip());
+
+    startEndlessPass(form);
+    const QString shownTime = form->Time_ST->text();
+    const int shownProgress = form->ProgressBar1->Progress();
+    hover(control);
+    const QRegularExpression live(text("\nПрошло с начала прохода: (\\d\\d:\\d\\d:\\d\\d)\nПоток 0 дошёл до делителя (\\d+)$"));
+    QRegularExpressionMatch first = live.match(QToolTip::text());
+    QVERIFY2(first.hasMatch(), qPrintable(QToolTip::text()));
+    QCOMPARE(first.captured(2).toDouble(), static_cast<double>(form->Thread_Pos[0].load()));
+    QTRY_VERIFY_WITH_TIMEOUT(live.match(QToolTip::text()).captured(1) != first.captured(1), 5000);
+    QCOMPARE(form->Time_ST->text(), shownTime);
+    QCOMPARE(form->ProgressBar1->Progress(), shownProgress);
+
+    click(form->Button1);
+    hover(control);
+    QCOMPARE(QToolTip::text(), control->toolTip());
+    QToolTip::hideText();
 }
 
 // n = 1, one worker: the find is recorded and waits to be shown while the log is

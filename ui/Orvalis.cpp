@@ -7,10 +7,12 @@
 #include "Orvalis.h"
 
 #include "OrvalisThread.h"
+#include "PassTooltips.h"
 
 #include <QCloseEvent>
 #include <QIcon>
 #include <QPushButton>
+#include <QShortcut>
 
 TMainForm* MainForm = nullptr;
 
@@ -34,6 +36,7 @@ TMainForm::TMainForm()
 {
     CreateControls();
     BindEvents();
+    new TPassTooltips(*this);
     FormCreate(this);
 }
 
@@ -94,12 +97,15 @@ void TMainForm::CreateControls()
     layout.Place(Time_ST, {116, 362, 629, 17}, akLeft | akRight | akBottom);
     layout.Place(StatusBar, {0, 382, 753, 19}, akLeft | akRight | akBottom);
 
+    // Return and Enter press the focused button, as Space does.
+    Button1->setAutoDefault(true);
+
     setTabOrder(Memo, Button1);
     setTabOrder(Button1, Start_Pow_CB);
     setTabOrder(Start_Pow_CB, Cores_CB);
 
     setMinimumSize(kMinimumClientSize);
-    move(580, 379);
+    SetDesignPosition({580, 379});
     resize(kDesignClientSize);
 }
 
@@ -110,6 +116,7 @@ void TMainForm::BindEvents()
     connect(Start_Pow_CB, &QComboBox::activated, this, [this] { Start_Pow_CBChange(Start_Pow_CB); });
     connect(Cores_CB, &QComboBox::activated, this, [this] { Cores_CBChange(Cores_CB); });
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(Timer1); });
+    connect(new QShortcut(Qt::Key_Escape, this), &QShortcut::activated, this, [this] { EscapePressed(); });
 }
 
 void TMainForm::FormCreate(QObject*)
@@ -166,6 +173,12 @@ void TMainForm::Button1Click(QObject*)
         StopSearch();
     else
         StartSearch();
+}
+
+// Esc stops a running search as «Стоп!» does; it starts none.
+void TMainForm::EscapePressed()
+{
+    if (Started) Button1Click(Button1);
 }
 
 void TMainForm::StartSearch()

@@ -89,6 +89,7 @@ protected:
 private:
     void CreateControls();
     void BindEvents();
+    void EscapePressed();
     void StartSearch();
     void StopSearch();
     void TerminateWorkers(int slotCount);

@@ -1,0 +1,83 @@
+#include "PassTooltips.h"
+
+#include "Orvalis.h"
+
+#include <QHelpEvent>
+#include <QToolTip>
+
+namespace {
+
+// Half a second: the elapsed time shown, in whole seconds, then never skips one.
+constexpr int kRefreshInterval = 500;
+
+const AnsiString kGaugeTip = "Доля своего отрезка делителей, пройденная потоком 0 в текущем проходе"_a;
+const AnsiString kTimeTip = "Оценка времени финиша прохода, прошедшее и оставшееся время; "
+                            "обновляются при отчётах потока 0 и при находках делителей"_a;
+
+} // namespace
+
+TPassTooltips::TPassTooltips(TMainForm& form) : QObject(&form), form_(form)
+{
+    DescribeControls();
+    form_.ProgressBar1->installEventFilter(this);
+    form_.Time_ST->installEventFilter(this);
+    refresh_.setInterval(kRefreshInterval);
+    connect(&refresh_, &QTimer::timeout, this, &TPassTooltips::Refresh);
+}
+
+void TPassTooltips::DescribeControls()
+{
+    const auto describe = [](QWidget* control, const AnsiString& text) { control->setToolTip(text.toQString()); };
+    describe(form_.Memo, "Журнал поиска. Двойной щелчок очищает его, Ctrl+Z возвращает"_a);
+    describe(form_.Button1, "Запускает поиск с выбранной степени; останавливает его (также Esc)"_a);
+    describe(form_.Start_Pow_CB, "Степень n, с которой начинается поиск"_a);
+    describe(form_.Cores_CB, "Число потоков, между которыми делится каждый проход"_a);
+    describe(form_.FoundedDelitel_ST,
+             "Сколько делителей и частных записал в текущем проходе каждый поток: поток 0 | поток 1 | …"_a);
+    describe(form_.All_Delitel_Count_ST, "Сколько делителей и частных записали в текущем проходе все потоки вместе"_a);
+    describe(form_.ProgressBar1, kGaugeTip);
+    describe(form_.Time_ST, kTimeTip);
+}
+
+AnsiString TPassTooltips::LiveText(const QWidget* control) const
+{
+    const AnsiString description = control == form_.ProgressBar1 ? kGaugeTip : kTimeTip;
+    if (!PassRunning()) return description;
+    return description + "\n"_a + PassLines();
+}
+
+// From the pass's launch until its verdict, while the search is not stopped.
+bool TPassTooltips::PassRunning() const
+{
+    return form_.Started && !form_.Result_Shown && form_.Threads[0] != nullptr;
+}
+
+AnsiString TPassTooltips::PassLines() const
+{
+    return "Прошло с начала прохода: "_a + TimeToStr(Now() - form_.Start_Time)
+         + "\nПоток 0 дошёл до делителя "_a + FloatToStr(form_.Thread_Pos[0].load());
+}
+
+bool TPassTooltips::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip) return false;
+    ShowFor(static_cast<QWidget*>(watched), static_cast<QHelpEvent*>(event)->globalPos());
+    return true;
+}
+
+void TPassTooltips::ShowFor(QWidget* control, QPoint globalPosition)
+{
+    shownFor_ = control;
+    shownAt_ = globalPosition;
+    QToolTip::showText(globalPosition, LiveText(control).toQString(), control);
+    refresh_.start();
+}
+
+void TPassTooltips::Refresh()
+{
+    if (!shownFor_ || !QToolTip::isVisible()) {
+        refresh_.stop();
+        return;
+    }
+    QToolTip::showText(shownAt_, LiveText(shownFor_).toQString(), shownFor_);
+}

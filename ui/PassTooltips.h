@@ -1,0 +1,43 @@
+// The window's tooltips: what each control shows, and, while a pass runs, signs of
+// life on the gauge and the time panel.
+//
+// The displays move only at the workers' reports, which can be minutes apart, and
+// for a large exponent not at all. So the tooltips of the gauge and of the time
+// panel add the pass's elapsed time, on the clock, and the trial divisor worker 0
+// last reported (Thread_Pos[0], read whole under its lock). Their text is made
+// afresh when the tooltip opens and, while it is shown, every half second. They
+// only read the search state; the displays keep what the reports wrote.
+#pragma once
+
+#include "AnsiString.h"
+
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QTimer>
+
+class TMainForm;
+class QWidget;
+
+class TPassTooltips : public QObject {
+public:
+    explicit TPassTooltips(TMainForm& form);
+
+    // What the tooltip of a live control says now.
+    AnsiString LiveText(const QWidget* control) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void DescribeControls();
+    bool PassRunning() const;
+    AnsiString PassLines() const;
+    void ShowFor(QWidget* control, QPoint globalPosition);
+    void Refresh();
+
+    TMainForm& form_;
+    QTimer refresh_;
+    QPointer<QWidget> shownFor_;
+    QPoint shownAt_;
+};

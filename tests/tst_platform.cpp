@@ -2,6 +2,7 @@
 // scrolling, and the gauge's drawing.
 #include "AnsiString.h"
 #include "Exception.h"
+#include "Form.h"
 #include "Gauge.h"
 #include "Memo.h"
 #include "OrvalisThread.h"
@@ -45,6 +46,8 @@ private slots:
     void gaugeClampsItsProgress();
     void memoUndoBringsBackWhatWasCleared();
     void memoFollowsNewLinesOnlyFromTheBottom();
+    void windowPlacedWithinTheScreen_data();
+    void windowPlacedWithinTheScreen();
     void gaugeDrawsWholeDevicePixels_data();
     void gaugeDrawsWholeDevicePixels();
 };
@@ -250,6 +253,26 @@ void PlatformTest::memoFollowsNewLinesOnlyFromTheBottom()
     memo.AddLine("followed"_a);
     QVERIFY(bar->maximum() > bottomBefore);
     QCOMPARE(bar->value(), bar->maximum());
+}
+
+void PlatformTest::windowPlacedWithinTheScreen_data()
+{
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QPoint>("placed"); // of the 757 x 425 frame designed at (580, 379)
+    QTest::newRow("fits: stays") << QRect(0, 0, 1920, 1040) << QPoint(580, 379);
+    QTest::newRow("fits exactly: stays") << QRect(0, 0, 1337, 804) << QPoint(580, 379);
+    QTest::newRow("1280 x 1024: moves left") << QRect(0, 0, 1280, 1024) << QPoint(523, 379);
+    QTest::newRow("1024 x 768 less a panel: moves left and up") << QRect(0, 0, 1024, 740) << QPoint(267, 315);
+    QTest::newRow("area that starts below a top panel") << QRect(0, 400, 1920, 680) << QPoint(580, 400);
+    QTest::newRow("second screen to the right") << QRect(1920, 0, 1280, 1024) << QPoint(1920, 379);
+    QTest::newRow("smaller than the frame: top-left corner") << QRect(0, 0, 640, 400) << QPoint(0, 0);
+}
+
+void PlatformTest::windowPlacedWithinTheScreen()
+{
+    QFETCH(QRect, available);
+    QFETCH(QPoint, placed);
+    QCOMPARE(TForm::PlacedWithin(QRect(580, 379, 757, 425), available), placed);
 }
 
 void PlatformTest::gaugeDrawsWholeDevicePixels_data()

@@ -24,18 +24,32 @@ QPoint TForm::PlacedWithin(const QRect& frame, const QRect& available)
 void TForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (placed_) return;
-    placed_ = true;
+    if (placement_ != Placement::NotYet) return;
     PlaceOnScreen();
+    placement_ = FrameMargins().isNull() ? Placement::FrameUnknown : Placement::Done;
 }
 
-// The frame's margins are the window system's: known once the window exists.
+bool TForm::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    const bool frameMayBeKnown = event->type() == QEvent::Move || event->type() == QEvent::WindowActivate;
+    if (placement_ == Placement::FrameUnknown && frameMayBeKnown && !FrameMargins().isNull()) {
+        placement_ = Placement::Done;
+        PlaceOnScreen();
+    }
+    return handled;
+}
+
+QMargins TForm::FrameMargins() const
+{
+    return windowHandle() ? windowHandle()->frameMargins() : QMargins();
+}
+
 void TForm::PlaceOnScreen()
 {
     QScreen* screen = QGuiApplication::screenAt(designPosition_);
     if (!screen) screen = this->screen();
     if (!screen) return;
-    const QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    const QRect frame(designPosition_, size().grownBy(margins));
+    const QRect frame(designPosition_, size().grownBy(FrameMargins()));
     move(PlacedWithin(frame, screen->availableGeometry()));
 }

@@ -5,6 +5,8 @@
 // the window stays at its design position when the whole of it, frame included,
 // lies in the available area of the screen there; otherwise it moves the shortest
 // way onto that screen, its top-left corner first when it is larger than the area.
+// Where the window system adds the frame only after the first show (X11), the
+// window is placed once more when the frame's margins become known.
 #pragma once
 
 #include <QWidget>
@@ -22,10 +24,14 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    enum class Placement { NotYet, FrameUnknown, Done };
+
+    QMargins FrameMargins() const;
     void PlaceOnScreen();
 
     QPoint designPosition_;
-    bool placed_ = false;
+    Placement placement_ = Placement::NotYet;
 };

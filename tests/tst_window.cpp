@@ -37,12 +37,12 @@ void click(QPushButton* button)
 }
 
 // Starts a search at n = 127, whose pass cannot end within a test, and waits until
-// worker 0 has reported.
+// the displays show worker 0's one report (the divisor 1): nothing moves after it.
 void startEndlessPass(FormFixture& form)
 {
     pick(form->Start_Pow_CB, 126);
     click(form->Button1);
-    QVERIFY(QTest::qWaitFor([&] { return form->Threads[0] && form->Thread_Pos[0].load() > 0; }, 120'000));
+    QVERIFY(QTest::qWaitFor([&] { return form->All_Delitel_Count_ST->text() == QStringLiteral("1"); }, 120'000));
 }
 
 // Opens a control's tooltip as hovering over it does.

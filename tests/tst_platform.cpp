@@ -8,6 +8,7 @@
 #include "OrvalisThread.h"
 #include "SysUtils.h"
 
+#include <QContextMenuEvent>
 #include <QLocale>
 #include <QScrollBar>
 #include <QtTest>
@@ -21,6 +22,16 @@ constexpr double kSecond = 1.0 / 86400;
 Extended twoTo(int n)
 {
     return std::ldexp(static_cast<Extended>(1), n);
+}
+
+// The Undo entry of the log's context menu, opened as the menu key opens it.
+QAction* openContextMenuUndo(TMemo& memo)
+{
+    if (QWidget* open = QApplication::activePopupWidget()) open->close();
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(4, 4), memo.mapToGlobal(QPoint(4, 4)));
+    QApplication::sendEvent(&memo, &event);
+    QWidget* menu = QApplication::activePopupWidget();
+    return menu ? menu->findChild<QAction*>(QStringLiteral("edit-undo")) : nullptr;
 }
 
 } // namespace
@@ -226,10 +237,15 @@ void PlatformTest::memoUndoBringsBackWhatWasCleared()
     memo.AddLine("d"_a);
     QTest::keyClick(&memo, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(memo.Lines(), (QStringList{"c", "d"}));
-    QTest::keyClick(&memo, Qt::Key_Z, Qt::ControlModifier);
+    QAction* undo = openContextMenuUndo(memo);
+    QVERIFY(undo && undo->isEnabled());
+    undo->trigger();
     QCOMPARE(memo.Lines(), (QStringList{"a", "b", "c", "d"}));
     QTest::keyClick(&memo, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(memo.Lines(), (QStringList{"a", "b", "c", "d"}));
+    undo = openContextMenuUndo(memo);
+    QVERIFY(undo && !undo->isEnabled());
+    QApplication::activePopupWidget()->close();
 }
 
 void PlatformTest::memoFollowsNewLinesOnlyFromTheBottom()

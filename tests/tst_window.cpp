@@ -438,7 +438,7 @@ void WindowTest::tooltipsSayWhatEachControlShows()
     QVERIFY(form->FoundedDelitel_ST->toolTip().contains(text("каждый поток")));
     QVERIFY(form->All_Delitel_Count_ST->toolTip().contains(text("все потоки")));
     for (QWidget* control : std::initializer_list<QWidget*>{form->Memo, form->Button1, form->Start_Pow_CB,
-                                                            form->Cores_CB, form->Time_ST})
+                                                            form->Cores_CB, form->Time_ST, form->StatusBar})
         QVERIFY(!control->toolTip().isEmpty());
 }
 

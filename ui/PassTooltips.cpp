@@ -35,6 +35,7 @@ void TPassTooltips::DescribeControls()
     describe(form_.FoundedDelitel_ST,
              "Сколько делителей и частных записал в текущем проходе каждый поток: поток 0 | поток 1 | …"_a);
     describe(form_.All_Delitel_Count_ST, "Сколько делителей и частных записали в текущем проходе все потоки вместе"_a);
+    describe(form_.StatusBar, "Проверяемое число 2^n - 1 и степень n; число потоков прохода"_a);
     describe(form_.ProgressBar1, kGaugeTip);
     describe(form_.Time_ST, kTimeTip);
 }

@@ -8,10 +8,9 @@
 // its slowest thread, timed by its own processor time, so other work on the
 // machine does not skew the ratio. With --n89 the bench also runs the whole pass
 // for n = 89 with two workers and prints its verdict and its time on the clock.
-#include "DivisorScan.h"
-#include "Extended.h"
+#include "numbertheory/DivisorScan.h"
+#include "numbertheory/Extended.h"
 #include "LiteralTrialDivision.h"
-#include "OrvalisThread.h"
 
 #include <algorithm>
 #include <atomic>
@@ -35,8 +34,8 @@ class ReportCounter : public DivisorScanSink {
 public:
     explicit ReportCounter(const std::atomic<bool>& started) : started_(started) {}
     bool KeepScanning() override { return started_.load(std::memory_order_relaxed); }
-    void ProgressPoint(WideUnsigned) override { ++points; }
-    void DivisorFound(WideUnsigned divisor, double) override
+    void ProgressPoint(const Whole&) override { ++points; }
+    void DivisorFound(const Whole& divisor, double) override
     {
         ++finds;
         onlyDivisorOne = onlyDivisorOne && divisor == 1;
@@ -115,7 +114,7 @@ Timing TimeScan(const Pass& pass)
 {
     return RunOnSlices(pass, [&](std::size_t i, ReportCounter& sink) {
         const Slice& slice = pass.slices[i];
-        ScanForDivisors(ThreadClass::SliceToScan(pass.n, pass.number, slice.start, slice.end, i == 0), sink);
+        ScanForDivisors(DivisorSlice::OfWorker(pass.n, pass.number, slice.start, slice.end, i == 0), sink);
         return slice.end - slice.start;
     });
 }

@@ -12,8 +12,8 @@
 // the k whose r has a prime factor up to B, and tests what is left exactly.
 #pragma once
 
-#include "MersenneNumber.h"
-#include "WideUnsigned.h"
+#include "numbertheory/MersenneNumber.h"
+#include "numbertheory/WideUnsigned.h"
 
 #include <array>
 #include <cstdint>

@@ -23,12 +23,13 @@ using FactorList = std::vector<PrimePower>;
 
 class MersenneFactorisation {
 public:
-    // The highest n factored. Up to it, FLINT factors every 2^n − 1 within about
-    // half a minute on one core (the slowest, n = 257, in 24 s); past it lie Φ_d(2)
-    // with composite parts of 80 digits and more, which take the quadratic sieve
-    // hours. Such a pass could never end anyway: from n = 240 on, its finds run
-    // into the millions (the reports alone take minutes to hours).
-    static constexpr unsigned kHighestExponent = 280;
+    // The highest n factored. Up to it, FLINT factors and proves every 2^n − 1
+    // within half a minute on one core (the slowest: n = 257 in 24 s, n = 263 in
+    // 23 s; all of 1 … 130 in 0.6 s); the very next, n = 277, takes 12 minutes, and
+    // past it such exponents grow more common and slower (a composite part of 70
+    // digits and more for the quadratic sieve). Such passes hold millions of finds
+    // anyway, and the divisors of their slices pass the scan's reach from n = 255.
+    static constexpr unsigned kHighestExponent = 276;
 
     // FLINT's factor list of 2^n − 1 (Lucas–Lehmer first for a prime n), not yet
     // checked; nothing past kHighestExponent.

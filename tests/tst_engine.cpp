@@ -19,7 +19,8 @@ QString line(const char* utf8)
     return QString::fromUtf8(utf8);
 }
 
-// n = 127: a pass that cannot end within any test (its slice reaches 2^63.5).
+// n = 127: a pass that cannot end within any test. Its factorisation is withheld
+// in this program, so its workers scan, and the scan's slice reaches 2^63.5.
 constexpr int kLongPassExponent = 127;
 constexpr int kLongPassIndex = kLongPassExponent - 1;
 const QString kLongPassCandidate = QStringLiteral("1.70141183460469E38");
@@ -46,7 +47,11 @@ QString openingPattern(const QString& candidate)
 class EngineTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { useCLocale(); }
+    void initTestCase()
+    {
+        useCLocale();
+        WithholdFactorisation(kLongPassExponent);
+    }
 
     void slicesOfALaunch_data();
     void slicesOfALaunch();

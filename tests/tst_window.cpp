@@ -92,7 +92,11 @@ void answerNextBox(ShownBox& shown)
 class WindowTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { useCLocale(); }
+    void initTestCase()
+    {
+        useCLocale();
+        WithholdFactorisation(127); // the endless pass of these tests
+    }
 
     void idleStateAfterStartUp();
     void layout_data();
@@ -313,7 +317,7 @@ void WindowTest::doubleClickClearsTheLogDuringAPass()
 {
     FormFixture form;
     form->show();
-    pick(form->Start_Pow_CB, 126); // n = 127: a pass that cannot end within the test
+    pick(form->Start_Pow_CB, 126); // n = 127: a pass that cannot end within the test (initTestCase)
     click(form->Button1);
     QVERIFY(waitFor([&] { return form->Threads[0] && form->Thread_Pos[0].load() > 0; }));
     QTest::mouseDClick(form->Memo->viewport(), Qt::LeftButton);

@@ -20,7 +20,10 @@
 #include <vector>
 
 struct DivisorShape {
-    // B is this limit, or the slice top when that is lower.
+    // B is this limit, or the slice top when that is lower. 2^15 is half a segment
+    // (kDefaultScanSegmentLength), so every sieving prime strikes each segment at
+    // least twice; larger primes would cost a striking step per segment and
+    // remove few survivors.
     static constexpr std::uint32_t kSievePrimeLimit = 32768;
 
     std::vector<WideUnsigned> smoothParts;   // the B-smooth divisors up to the slice top, ascending

@@ -21,7 +21,8 @@
 
 namespace {
 
-// How often a worker with nothing it can search looks for a Stop.
+// How often a worker with nothing it can search looks for a Stop: far inside the
+// second a Stop may take, and the waking costs nothing.
 constexpr std::chrono::milliseconds kStopPollInterval{20};
 const AnsiString kFrameLine = AnsiString::fromBytes(std::string(23, '-'));
 

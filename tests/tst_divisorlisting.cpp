@@ -84,6 +84,18 @@ long DivisorsUpTo(unsigned n, const Whole& limit)
     return count;
 }
 
+// Every integer of the slice tried in turn against the exact 2^n − 1, at any size.
+bool WholeTrialDivision(const DivisorSlice& slice, DivisorScanSink& sink)
+{
+    const Whole candidate = MersenneWhole(slice.exponent);
+    for (Whole d = slice.lowest; d <= slice.highest; ++d) {
+        if (!sink.KeepScanning()) return false;
+        if (slice.progressStep != 0 && d % slice.progressStep == 0) sink.ProgressPoint(d);
+        if (candidate % d == 0) sink.DivisorFound(d, DoubleNearest(candidate / d));
+    }
+    return true;
+}
+
 // Counts the finds, never stops.
 class FindCounter : public DivisorScanSink {
 public:
@@ -94,6 +106,8 @@ public:
 };
 
 } // namespace
+
+Q_DECLARE_METATYPE(Whole)
 
 class DivisorListingTest : public QObject {
     Q_OBJECT
@@ -106,6 +120,8 @@ private slots:
     void divisorCounts();
     void wrongFactorListsAreRefused_data();
     void wrongFactorListsAreRefused();
+    void exactPastTheScansReach_data();
+    void exactPastTheScansReach();
     void beyondTheBoundNothingIsFactored();
 };
 
@@ -211,6 +227,38 @@ void DivisorListingTest::wrongFactorListsAreRefused()
     for (int p : primes) claimed.push_back({Whole(p), 1});
     QVERIFY(!MersenneFactorisation::Checked(static_cast<unsigned>(n), claimed).has_value());
     QVERIFY(MersenneFactorisation::Checked(static_cast<unsigned>(n), MersenneFactorisation::Factor(n).value()).has_value());
+}
+
+void DivisorListingTest::exactPastTheScansReach_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::addColumn<Whole>("anchor");
+    QTest::addColumn<int>("step");
+    // Divisors of 2^n − 1 near each anchor: 2^258 − 1 = (2^129 − 1)(2^129 + 1),
+    // 2^256 − 1 holds 2^128 + 1, 2^270 − 1 holds 2^135 − 1, and 2^254 − 1 holds
+    // 2^127 − 1, the scan's ceiling, and 2^127 + 1 beyond it.
+    QTest::newRow("n=258 at 2^129 + 1") << 258 << Whole((Whole(1) << 129) + 1) << 7;
+    QTest::newRow("n=256 at 2^128 + 1") << 256 << Whole((Whole(1) << 128) + 1) << 1000;
+    QTest::newRow("n=270 at 2^135 − 1") << 270 << Whole((Whole(1) << 135) - 1) << 0;
+    QTest::newRow("n=254 across the scan's ceiling") << 254 << Whole(Whole(1) << 127) << 3;
+}
+
+// Slices above 2^127, out of the scan's reach: divisors, cofactors and progress
+// points as exact trial division gives them.
+void DivisorListingTest::exactPastTheScansReach()
+{
+    QFETCH(int, n);
+    QFETCH(Whole, anchor);
+    QFETCH(int, step);
+    const DivisorSlice slice{static_cast<unsigned>(n), anchor - 1500, anchor + 1500, Whole(step)};
+    QVERIFY(!WithinScanReach(slice));
+    EventRecorder exact, listing;
+    const bool exactDone = WholeTrialDivision(slice, exact);
+    const bool listingDone = ListDivisors(FactorisationOf(static_cast<unsigned>(n)), slice, listing);
+    CompareStreams(QStringLiteral("n=%1").arg(n), exact, exactDone, listing, listingDone);
+    int finds = 0;
+    for (const ScanEvent& event : listing.events) finds += event.isFind ? 1 : 0;
+    QVERIFY(finds >= 1);
 }
 
 void DivisorListingTest::beyondTheBoundNothingIsFactored()

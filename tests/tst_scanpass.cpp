@@ -65,6 +65,7 @@ private slots:
     void refusedFactorListFallsBackToTheScan_data();
     void refusedFactorListFallsBackToTheScan();
     void stopAndCloseDuringALongFactorisation();
+    void passBeyondEveryReachWaitsForStop();
 };
 
 void ScanPassTest::passOfTheExactCandidate_data()
@@ -183,6 +184,28 @@ void ScanPassTest::stopAndCloseDuringALongFactorisation()
     delete form;
     MainForm = nullptr;
     QVERIFY2(clock.elapsed() < kStopBoundMs, qPrintable(QString("closing took %1 ms").arg(clock.elapsed())));
+}
+
+// n = 300 is past the factorisation's bound and its slices past the scan's 128
+// bits: no source can cover them, so the pass never ends in a verdict; Stop ends it.
+void ScanPassTest::passBeyondEveryReachWaitsForStop()
+{
+    Watchdog watchdog("stopping a pass beyond every reach");
+    FormFixture form;
+    form->Cores_Count = 2;
+    form->Button1Click(form->Button1);
+    form->Pow = 300;
+    QVERIFY(QTest::qWaitFor([&] { return form->Threads[1] != nullptr; }, 10'000));
+    QTest::qWait(500);
+    QVERIFY(!form->Result_Shown);
+    QCOMPARE(form->All_Delitel_Count.load(), 0);
+
+    QElapsedTimer clock;
+    clock.start();
+    form->Button1Click(form->Button1);
+    for (int i = 0; i < 2; ++i) form->Threads[i]->WaitFor();
+    QVERIFY2(clock.elapsed() < kStopBoundMs, qPrintable(QString("Stop took %1 ms").arg(clock.elapsed())));
+    QCOMPARE(form.log().last(), QString::fromUtf8("Поиск прерван!"));
 }
 
 QTEST_MAIN(ScanPassTest)

@@ -22,8 +22,9 @@ FactorisationCache& FactorisationCache::Shared()
 FactorisationCache::Answer FactorisationCache::Await(unsigned exponent, const std::function<bool()>& keepWaiting)
 {
     std::unique_lock lock(mutex_);
-    const auto [entry, isNew] = entries_.try_emplace(exponent);
-    if (isNew) std::thread([this, exponent] { Compute(exponent); }).detach();
+    const auto entry = StartLocked(exponent);
+    // The search goes upward: the next exponent is factored while this pass reports.
+    StartLocked(exponent + 1);
     while (!entry->second.done) {
         if (!keepWaiting()) return {Outcome::Stopped, nullptr};
         settled_.wait_for(lock, kPollInterval);
@@ -32,21 +33,26 @@ FactorisationCache::Answer FactorisationCache::Await(unsigned exponent, const st
     return {Outcome::Ready, entry->second.factorisation};
 }
 
+std::map<unsigned, FactorisationCache::Entry>::iterator FactorisationCache::StartLocked(unsigned exponent)
+{
+    const auto [entry, isNew] = entries_.try_emplace(exponent);
+    if (isNew) std::thread([this, exponent] { Compute(exponent); }).detach();
+    return entry;
+}
+
 void FactorisationCache::Provide(unsigned exponent, FactorList claimed)
 {
-    {
-        std::lock_guard lock(mutex_);
-        entries_.try_emplace(exponent);
-    }
-    Settle(exponent, std::move(claimed));
+    Settle(exponent, std::move(claimed), true);
 }
 
 void FactorisationCache::Compute(unsigned exponent)
 {
-    Settle(exponent, MersenneFactorisation::Factor(exponent));
+    Settle(exponent, MersenneFactorisation::Factor(exponent), false);
 }
 
-void FactorisationCache::Settle(unsigned exponent, std::optional<FactorList> factors)
+// A provided list replaces whatever FLINT found or will find; FLINT's answer never
+// replaces one given before it.
+void FactorisationCache::Settle(unsigned exponent, std::optional<FactorList> factors, bool replace)
 {
     std::shared_ptr<const MersenneFactorisation> checked;
     if (factors)
@@ -54,7 +60,7 @@ void FactorisationCache::Settle(unsigned exponent, std::optional<FactorList> fac
             checked = std::make_shared<const MersenneFactorisation>(std::move(*factorisation));
     std::lock_guard lock(mutex_);
     Entry& entry = entries_[exponent];
-    if (entry.done) return;
+    if (entry.done && !replace) return;
     entry.done = true;
     entry.factorisation = std::move(checked);
     settled_.notify_all();

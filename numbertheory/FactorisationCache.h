@@ -4,7 +4,8 @@
 // The first worker to ask for an exponent starts its factorisation on a thread of
 // its own, detached and owned by the cache, which is never destroyed: a
 // factorisation may take tens of seconds (2^251 − 1), and nobody ever waits for
-// that thread. A worker waits for the answer by polling its own stop condition, so
+// that thread. Asking for n also starts n + 1, the search's next pass. A worker
+// waits for the answer by polling its own stop condition, so
 // Stop, a new Start or closing the window never wait for a factorisation; the one
 // in progress finishes unseen and serves the next pass that needs it.
 #pragma once
@@ -33,7 +34,7 @@ public:
     Answer Await(unsigned exponent, const std::function<bool()>& keepWaiting);
 
     // Puts a claimed factor list for n in the place of FLINT's, checked as FLINT's
-    // would be; for tests, before anyone asks for n.
+    // would be; for tests, before any pass of n.
     void Provide(unsigned exponent, FactorList claimed);
 
 private:
@@ -43,8 +44,10 @@ private:
     };
 
     FactorisationCache() = default;
+    // Starts the factorisation of 2^n − 1 unless it was asked for before; under mutex_.
+    std::map<unsigned, Entry>::iterator StartLocked(unsigned exponent);
     void Compute(unsigned exponent);
-    void Settle(unsigned exponent, std::optional<FactorList> factors);
+    void Settle(unsigned exponent, std::optional<FactorList> factors, bool replace);
 
     std::mutex mutex_;
     std::condition_variable settled_;

@@ -1,8 +1,9 @@
-// The worker's slice, its reports of the scan's events, its recording of divisors,
-// the end-of-pass countdown and the reports it has run on the interface thread.
+// The worker's slice, the choice of its source of finds, its reports of their
+// events, its recording of divisors, the end-of-pass countdown and the reports it
+// has run on the interface thread.
 //
 // The search quantities are extended reals, and every floor is the floor of the
-// value rounded to a double. Divisibility and cofactors are exact (DivisorScan):
+// value rounded to a double. Divisibility and cofactors are exact (both sources):
 // the extended Number is 2^n rather than 2^n − 1 from n = 65 on.
 #include "OrvalisThread.h"
 

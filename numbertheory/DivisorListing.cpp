@@ -12,10 +12,16 @@ namespace {
 // between two questions to the sink, and 2^12 of them cost well under a
 // millisecond to list, while their reports take the worker far longer.
 constexpr std::size_t kWindowCapacity = 1 << 12;
+// Steps of the walk between two questions to the sink: a window crowded with
+// products just outside it can take many steps, and 2^14 of them take well under
+// a millisecond, so a Stop is heard at once.
+constexpr std::size_t kStepsPerQuestion = 1 << 14;
 
 class WindowLister {
 public:
-    explicit WindowLister(const MersenneFactorisation& factorisation)
+    enum class Result { Listed, Crowded, Stopped };
+
+    WindowLister(const MersenneFactorisation& factorisation, DivisorScanSink& sink) : sink_(sink)
     {
         // Large primes first: they exceed a window soonest, so the walk prunes early.
         for (auto it = factorisation.Factors().rbegin(); it != factorisation.Factors().rend(); ++it)
@@ -28,20 +34,21 @@ public:
         }
     }
 
-    // The divisors in [low, high], ascending; false (and nothing) when there are
-    // more than kWindowCapacity.
-    bool List(const Whole& low, const Whole& high, std::vector<Whole>& divisors)
+    // The divisors in [low, high], ascending; Crowded (and nothing) when there are
+    // more than kWindowCapacity, Stopped when the sink said to stop.
+    Result List(const Whole& low, const Whole& high, std::vector<Whole>& divisors)
     {
         divisors.clear();
         low_ = &low;
         high_ = &high;
         out_ = &divisors;
+        result_ = Result::Listed;
         if (!Walk(0, Whole(1))) {
             divisors.clear();
-            return false;
+            return result_;
         }
         std::ranges::sort(divisors);
-        return true;
+        return Result::Listed;
     }
 
 private:
@@ -49,9 +56,16 @@ private:
     // the walk can multiply by.
     bool Walk(std::size_t i, Whole product)
     {
+        if (++steps_ % kStepsPerQuestion == 0 && !sink_.KeepScanning()) {
+            result_ = Result::Stopped;
+            return false;
+        }
         if (product * above_[i] < *low_) return true;
         if (i == powers_.size()) {
-            if (out_->size() == kWindowCapacity) return false;
+            if (out_->size() == kWindowCapacity) {
+                result_ = Result::Crowded;
+                return false;
+            }
             out_->push_back(product);
             return true;
         }
@@ -62,8 +76,11 @@ private:
         return true;
     }
 
+    DivisorScanSink& sink_;
     FactorList powers_;
     std::vector<Whole> above_;
+    std::size_t steps_ = 0;
+    Result result_ = Result::Listed;
     const Whole* low_ = nullptr;
     const Whole* high_ = nullptr;
     std::vector<Whole>* out_ = nullptr;
@@ -72,7 +89,7 @@ private:
 class SliceLister {
 public:
     SliceLister(const MersenneFactorisation& factorisation, const DivisorSlice& slice, DivisorScanSink& sink)
-        : factorisation_(factorisation), windows_(factorisation), events_(slice, sink), sink_(sink)
+        : factorisation_(factorisation), windows_(factorisation, sink), events_(slice, sink), sink_(sink)
     {
     }
 
@@ -80,9 +97,13 @@ public:
     bool ListRange(const Whole& low, const Whole& high)
     {
         if (!sink_.KeepScanning()) return false;
-        if (!windows_.List(low, high, divisors_)) {
+        switch (windows_.List(low, high, divisors_)) {
+        case WindowLister::Result::Stopped: return false;
+        case WindowLister::Result::Crowded: {
             const Whole middle = (low + high) / 2;
             return ListRange(low, middle) && ListRange(middle + 1, high);
+        }
+        case WindowLister::Result::Listed: break;
         }
         for (const Whole& divisor : divisors_) {
             const Whole cofactor = factorisation_.Candidate() / divisor;

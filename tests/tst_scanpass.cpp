@@ -66,6 +66,7 @@ private slots:
     void refusedFactorListFallsBackToTheScan();
     void stopAndCloseDuringALongFactorisation();
     void passBeyondEveryReachWaitsForStop();
+    void stopDuringAPassOfMillionsOfFinds();
 };
 
 void ScanPassTest::passOfTheExactCandidate_data()
@@ -206,6 +207,25 @@ void ScanPassTest::passBeyondEveryReachWaitsForStop()
     for (int i = 0; i < 2; ++i) form->Threads[i]->WaitFor();
     QVERIFY2(clock.elapsed() < kStopBoundMs, qPrintable(QString("Stop took %1 ms").arg(clock.elapsed())));
     QCOMPARE(form.log().last(), QString::fromUtf8("Поиск прерван!"));
+}
+
+// 2^240 − 1 has millions of divisors below its root: Stop ends the listing among
+// them at once.
+void ScanPassTest::stopDuringAPassOfMillionsOfFinds()
+{
+    Watchdog watchdog("stopping a pass of millions of finds");
+    FormFixture form;
+    form->Cores_Count = 2;
+    form->Button1Click(form->Button1);
+    form->Pow = 240;
+    QVERIFY(QTest::qWaitFor([&] { return form->All_Delitel_Count.load() > 1000; }, 30'000));
+
+    QElapsedTimer clock;
+    clock.start();
+    form->Button1Click(form->Button1);
+    for (int i = 0; i < 2; ++i) form->Threads[i]->WaitFor();
+    QVERIFY2(clock.elapsed() < kStopBoundMs, qPrintable(QString("Stop took %1 ms").arg(clock.elapsed())));
+    QVERIFY(!form->Result_Shown);
 }
 
 QTEST_MAIN(ScanPassTest)

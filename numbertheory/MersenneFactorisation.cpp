@@ -5,60 +5,11 @@
 #include <flint/fmpz_factor.h>
 #include <flint/fmpz_poly.h>
 
-#include <fcntl.h>
-#include <sched.h>
-#include <unistd.h>
+#include "numbertheory/ScratchDirectory.h"
 
 #include <algorithm>
-#include <array>
-#include <cstdlib>
-#include <string>
 
 namespace {
-
-// FLINT's quadratic sieve keeps its relations in a file of the current directory
-// (factoring 2^n − 1 calls it for many n, some below 130), under a name that is
-// the same for every call. While it lives, this moves the calling thread
-// alone (unshare of the file-system attributes) into a directory of its own in
-// memory (/dev/shm), or in the temporary directory where there is none, so the
-// program's directory is never written and parallel factorisations never meet;
-// then it moves the thread back and removes the directory.
-class PrivateWorkingDirectory {
-public:
-    PrivateWorkingDirectory()
-    {
-        if (unshare(CLONE_FS) != 0) return;
-        previous_ = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (previous_ < 0) return;
-        const std::array<const char*, 3> parents{"/dev/shm", std::getenv("TMPDIR"), "/tmp"};
-        for (const char* parent : parents) {
-            if (!parent) continue;
-            std::string pattern = std::string(parent) + "/orvalis-XXXXXX";
-            if (mkdtemp(pattern.data()) && chdir(pattern.c_str()) == 0) {
-                path_ = pattern;
-                return;
-            }
-        }
-    }
-    ~PrivateWorkingDirectory()
-    {
-        if (previous_ >= 0) {
-            if (fchdir(previous_) != 0) {
-                // nothing of the search depends on this thread's directory
-            }
-            close(previous_);
-        }
-        if (!path_.empty()) rmdir(path_.c_str());
-    }
-    PrivateWorkingDirectory(const PrivateWorkingDirectory&) = delete;
-    PrivateWorkingDirectory& operator=(const PrivateWorkingDirectory&) = delete;
-
-    bool Entered() const { return !path_.empty(); }
-
-private:
-    int previous_ = -1;
-    std::string path_;
-};
 
 // FLINT integers and polynomials, freed at the end of their scope.
 class FlintInteger {
@@ -157,7 +108,7 @@ std::optional<FactorList> MersenneFactorisation::Factor(unsigned exponent)
     if (exponent == 0 || exponent > kHighestExponent) return std::nullopt;
     if (exponent > 2 && IsPrime(exponent) && LucasLehmer(exponent))
         return FactorList{{MersenneWhole(exponent), 1}};
-    const PrivateWorkingDirectory scratch;
+    const ScratchDirectory scratch;
     if (!scratch.Entered()) return std::nullopt;
     FactorList factors;
     for (unsigned d = 2; d <= exponent; ++d)

@@ -8,13 +8,13 @@
 
 namespace {
 
-// The most divisors a window may hold: a window is listed, sorted and reported
-// between two questions to the sink, and 2^12 of them cost well under a
-// millisecond to list, while their reports take the worker far longer.
+// The most divisors a window may hold: a window is listed and sorted before its
+// first report, and 2^12 divisors take a few milliseconds (about 1 µs each, as
+// measured for n = 120), far less than the worker's reports of them.
 constexpr std::size_t kWindowCapacity = 1 << 12;
 // Steps of the walk between two questions to the sink: a window crowded with
-// products just outside it can take many steps, and 2^14 of them take well under
-// a millisecond, so a Stop is heard at once.
+// products just outside it can take many steps, and 2^14 of them (a product and a
+// comparison each) take a millisecond or two, so a Stop is heard at once.
 constexpr std::size_t kStepsPerQuestion = 1 << 14;
 
 class WindowLister {

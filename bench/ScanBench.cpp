@@ -1,17 +1,24 @@
 // Times passes without the window: for each case, trial divisors covered per second
-// by the literal trial division and by the divisor scan, and their ratio.
+// by the literal trial division and by the divisor scan, and their ratio; then each
+// pass's time from its two sources of finds, the divisor scan and the divisor
+// listing of its proven factorisation; then the whole search n = 2 … 130 through
+// the window's machinery, the console program, on the clock.
 //
 // A pass is split into slices as the launcher splits it, one thread per slice, each
 // running the worker's scan with its reports counted instead of shown. The literal
 // loop runs the same slices, but only on a prefix of each when the pass is large;
 // its rate is flat along a slice, so the prefix gives it. A pass lasts as long as
 // its slowest thread, timed by its own processor time, so other work on the
-// machine does not skew the ratio. With --n89 the bench also runs the whole pass
-// for n = 89 with two workers and prints its verdict and its time on the clock.
-#include "DivisorScan.h"
-#include "Extended.h"
+// machine does not skew the ratio. A pass from the factorisation takes the time to
+// factor and prove 2^n − 1 (once, on one thread) and then its slowest listing
+// thread. With --n89 the bench also runs the whole scan of n = 89 with two workers
+// and prints its verdict and its time on the clock.
+#include "numbertheory/DivisorListing.h"
+#include "numbertheory/DivisorScan.h"
+#include "numbertheory/Extended.h"
+#include "numbertheory/MersenneFactorisation.h"
+#include "numbertheory/PassSlices.h"
 #include "LiteralTrialDivision.h"
-#include "OrvalisThread.h"
 
 #include <algorithm>
 #include <atomic>
@@ -20,7 +27,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <cstdlib>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
 #include <vector>
 
@@ -35,8 +44,8 @@ class ReportCounter : public DivisorScanSink {
 public:
     explicit ReportCounter(const std::atomic<bool>& started) : started_(started) {}
     bool KeepScanning() override { return started_.load(std::memory_order_relaxed); }
-    void ProgressPoint(WideUnsigned) override { ++points; }
-    void DivisorFound(WideUnsigned divisor, double) override
+    void ProgressPoint(const Whole&) override { ++points; }
+    void DivisorFound(const Whole& divisor, double) override
     {
         ++finds;
         onlyDivisorOne = onlyDivisorOne && divisor == 1;
@@ -60,12 +69,16 @@ struct Pass {
     Extended number;
     std::vector<Slice> slices;
 
-    Pass(int exponent, int workers) : n(exponent), number(std::pow(static_cast<Extended>(2), exponent) - 1)
+    Pass(int exponent, int workers) : n(exponent), number(PassCandidate(exponent))
     {
-        const Extended top = FloorOfDouble(std::sqrt(number));
+        const Extended limit = PassSearchLimit(number);
         for (int i = 0; i < workers; ++i)
-            slices.push_back({FloorOfDouble(static_cast<Extended>(i) * top / workers),
-                              FloorOfDouble(static_cast<Extended>(i + 1) * top / workers)});
+            slices.push_back({SliceBoundary(i, workers, limit), SliceBoundary(i + 1, workers, limit)});
+    }
+
+    DivisorSlice SliceFor(std::size_t i) const
+    {
+        return DivisorSlice::OfWorker(n, number, slices[i].start, slices[i].end, i == 0);
     }
 
     Extended Covered() const { return slices.back().end; }
@@ -115,7 +128,7 @@ Timing TimeScan(const Pass& pass)
 {
     return RunOnSlices(pass, [&](std::size_t i, ReportCounter& sink) {
         const Slice& slice = pass.slices[i];
-        ScanForDivisors(ThreadClass::SliceToScan(pass.n, pass.number, slice.start, slice.end, i == 0), sink);
+        ScanForDivisors(pass.SliceFor(i), sink);
         return slice.end - slice.start;
     });
 }
@@ -128,6 +141,70 @@ Timing TimeLiteralPrefix(const Pass& pass)
         LiteralTrialDivision(pass.number, slice.start, end, static_cast<int>(i), sink);
         return end - slice.start;
     });
+}
+
+// Factors and proves 2^n − 1, then lists every slice on a thread of its own.
+Timing TimeFactorisationSource(const Pass& pass, long& finds)
+{
+    const double begin = ThreadSeconds();
+    const auto factorisation = MersenneFactorisation::Checked(pass.n, MersenneFactorisation::Factor(pass.n).value());
+    const double factorSeconds = ThreadSeconds() - begin;
+    if (!factorisation) {
+        std::fprintf(stderr, "n=%d: the factorisation failed its check\n", pass.n);
+        std::exit(1);
+    }
+    std::vector<long> sliceFinds(pass.slices.size());
+    Timing timing = RunOnSlices(pass, [&](std::size_t i, ReportCounter& sink) {
+        ListDivisors(*factorisation, pass.SliceFor(i), sink);
+        sliceFinds[i] = sink.finds;
+        return pass.slices[i].end - pass.slices[i].start;
+    });
+    finds = 0;
+    for (const long f : sliceFinds) finds += f;
+    timing.seconds += factorSeconds;
+    return timing;
+}
+
+void BenchSources(int n, bool withScan)
+{
+    const Pass pass(n, 2);
+    long finds = 0;
+    const Timing listing = TimeFactorisationSource(pass, finds);
+    const char* verdict = listing.perfect ? "perfect" : "not perfect";
+    if (!withScan) {
+        std::printf("n=%-4d %10s %14.6f %10s %8ld  %s\n", n, "—", listing.seconds, "—", finds, verdict);
+        return;
+    }
+    const Timing scan = TimeScan(pass);
+    std::printf("n=%-4d %10.3f %14.6f %10.0f %8ld  %s\n", n, scan.seconds, listing.seconds,
+                scan.seconds / listing.seconds, finds, verdict);
+}
+
+// The console program, from n = 2 to 130 with two workers, on the clock; counts
+// its perfect verdicts.
+void BenchConsoleSearch()
+{
+    const std::string command = std::string(ORVALIS_CONSOLE) + " --from 2 --to 130 --workers 2 2>/dev/null";
+    const auto begin = Clock::now();
+    FILE* console = popen(command.c_str(), "r");
+    if (!console) {
+        std::perror("orvalis-console");
+        return;
+    }
+    int lines = 0, perfect = 0;
+    std::string exponents;
+    char line[4096];
+    while (std::fgets(line, sizeof line, console)) {
+        ++lines;
+        if (const char* at = std::strstr(line, "( n=")) {
+            ++perfect;
+            exponents += " " + std::to_string(std::atoi(at + 4));
+        }
+    }
+    const int status = pclose(console);
+    const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+    std::printf("orvalis-console --from 2 --to 130 --workers 2: %.1f s on the clock, exit %d, %d lines,\n"
+                "  %d perfect, n =%s\n", seconds, WEXITSTATUS(status), lines, perfect, exponents.c_str());
 }
 
 void PrintRow(const std::string& name, Extended covered, double literalRate, double scanRate)
@@ -191,6 +268,11 @@ int main(int argc, char** argv)
     BenchPass(64, 1);
     BenchPass(64, 2);
     BenchSearch(2);
+    std::printf("\npass, 2 workers   scan s  factorisation s      ratio    finds\n");
+    for (const int n : {61, 64, 72, 79}) BenchSources(n, true);
+    for (const int n : {89, 107, 120, 127}) BenchSources(n, false);
+    std::printf("\n");
+    BenchConsoleSearch();
     if (withN89) RunN89();
     return 0;
 }

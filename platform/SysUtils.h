@@ -8,7 +8,7 @@
 #pragma once
 
 #include "AnsiString.h"
-#include "Extended.h"
+#include "numbertheory/Extended.h"
 
 #include <cstdint>
 

@@ -1,22 +1,30 @@
-// The worker's slice, its reports of the scan's events, its recording of divisors,
-// the end-of-pass countdown and the reports it has run on the interface thread.
+// The worker's slice, the choice of its source of finds, its reports of their
+// events, its recording of divisors, the end-of-pass countdown and the reports it
+// has run on the interface thread.
 //
 // The search quantities are extended reals, and every floor is the floor of the
-// value rounded to a double. Divisibility and cofactors are exact (DivisorScan):
+// value rounded to a double. Divisibility and cofactors are exact (both sources):
 // the extended Number is 2^n rather than 2^n − 1 from n = 65 on.
 #include "OrvalisThread.h"
 
 #include "Orvalis.h"
 
+#include "numbertheory/DivisorListing.h"
+#include "numbertheory/DivisorScan.h"
+#include "numbertheory/FactorisationCache.h"
+
 #include <pthread.h>
 
+#include <chrono>
 #include <climits>
 #include <cmath>
+#include <thread>
 
 namespace {
 
-constexpr Extended kProgressFactor = 0.01L;
-constexpr Extended kProgressStepFloor = 10000; // candidates above this get ~100 points a slice
+// How often a worker with nothing it can search looks for a Stop: far inside the
+// second a Stop may take, and the waking costs nothing.
+constexpr std::chrono::milliseconds kStopPollInterval{20};
 const AnsiString kFrameLine = AnsiString::fromBytes(std::string(23, '-'));
 
 } // namespace
@@ -26,21 +34,32 @@ void ThreadClass::Execute()
     NameThread();
     while (!Terminated()) {
         Delitel_Sum = 0;
-        if (!ScanForDivisors(SliceToScan(MainForm->Pow, MainForm->Number, Start_Num, End_Num, Thread_Num == 0), *this))
+        if (!SearchSlice(DivisorSlice::OfWorker(Pass_Pow, MainForm->Number, Start_Num, End_Num, Thread_Num == 0)))
             return;
         ThreadFinished();
     }
 }
 
-// Worker 0 reports at the multiples of its step: about a hundred a slice once the
-// candidate exceeds 10000, never 0.
-ScanSlice ThreadClass::SliceToScan(Extended pow, Extended number, Extended start, Extended end, bool isWorkerZero)
+// The factorisation's divisors where it can be had, the scan where it cannot; a
+// slice neither can cover is never given a verdict: the worker waits for Stop.
+// True when the slice was searched to its end.
+bool ThreadClass::SearchSlice(const DivisorSlice& slice)
 {
-    Extended step = 100;
-    if (number > kProgressStepFloor && isWorkerZero) step = FloorOfDouble((end - (start + 1)) * kProgressFactor);
-    if (step == 0) step = 1;
-    return {static_cast<unsigned>(pow), WideFromWhole(start) + 1, WideFromWhole(end),
-            isWorkerZero ? WideFromWhole(step) : 0};
+    if (slice.Empty()) return true;
+    const auto answer = FactorisationCache::Shared().Await(slice.exponent, [this] { return KeepScanning(); });
+    switch (answer.outcome) {
+    case FactorisationCache::Outcome::Stopped: return false;
+    case FactorisationCache::Outcome::Ready: return ListDivisors(*answer.factorisation, slice, *this);
+    case FactorisationCache::Outcome::Unavailable: break;
+    }
+    if (WithinScanReach(slice)) return ScanForDivisors(slice, *this);
+    return WaitForStop();
+}
+
+bool ThreadClass::WaitForStop()
+{
+    while (KeepScanning()) std::this_thread::sleep_for(kStopPollInterval);
+    return false;
 }
 
 // A worker leaves its slice when the search is stopped, or when it was asked to end
@@ -50,17 +69,17 @@ bool ThreadClass::KeepScanning()
     return MainForm->Started.load(std::memory_order_relaxed) && !Terminated();
 }
 
-void ThreadClass::ProgressPoint(WideUnsigned divisor)
+void ThreadClass::ProgressPoint(const Whole& divisor)
 {
-    Cur = static_cast<Extended>(divisor);
+    Cur = ExtendedNearest(divisor);
     MainForm->Thread_Pos[0].store(Cur);
     Synchronize([this] { ShowProgress(); });
 }
 
 // The cofactor arrives as the exact one rounded to a double, a whole number.
-void ThreadClass::DivisorFound(WideUnsigned divisor, double cofactor)
+void ThreadClass::DivisorFound(const Whole& divisor, double cofactor)
 {
-    Cur = static_cast<Extended>(divisor);
+    Cur = ExtendedNearest(divisor);
     AddDelitel(FloorOfDouble(Cur), cofactor);
     MainForm->Thread_Pos[Thread_Num].store(Cur);
     Synchronize([this] { ShowProgress(); });

@@ -1,7 +1,9 @@
 // The worker of a pass: the search for divisors of 2^n − 1 over one slice.
 //
-// Each worker scans its slice (Start_Num, End_Num] for divisors of the exact 2^n − 1
-// (DivisorScan: the events of trying every integer in turn, found by a sieve),
+// Each worker searches its slice (Start_Num, End_Num] for divisors of the exact
+// 2^n − 1, with the events of trying every integer in turn, from one of two
+// sources: the divisor listing of the proven factorisation of 2^n − 1, shared
+// through FactorisationCache, or, where there is none, the divisor scan. It
 // records each divisor with its cofactor in its own fixed table, and reports
 // through Synchronize: worker 0 at its progress points, every worker at each find.
 // At the end of its slice it counts the pass down (ThreadFinished); the worker that
@@ -9,8 +11,9 @@
 #pragma once
 
 #include "AnsiString.h"
-#include "DivisorScan.h"
-#include "Extended.h"
+#include "numbertheory/DivisorSlice.h"
+#include "numbertheory/Extended.h"
+#include "numbertheory/ScanSink.h"
 #include "SysUtils.h"
 #include "Thread.h"
 
@@ -28,6 +31,7 @@ public:
     std::array<Extended, kDelitelCapacity> Delitel;
     Extended Start_Num = 0;
     Extended End_Num = 0;
+    Extended Pass_Pow = 0; // the exponent n of this worker's pass, given with its slice
     Extended Delitel_Sum = 0;
     std::atomic<std::uint32_t> Delitel_Count{0};
     std::uint8_t Thread_Num = 0;
@@ -39,9 +43,6 @@ public:
     void ShowProgress();
     void ShowDelitel();
 
-    // The scan of a slice (start, end] of the candidate 2^pow − 1 (number is its
-    // extended value); progress points only for worker 0.
-    static ScanSlice SliceToScan(Extended pow, Extended number, Extended start, Extended end, bool isWorkerZero);
     // The gauge percentage for position T in the slice (S, E]: divide, multiply by
     // 100, cut toward zero, in extended precision.
     static int ProgressPercent(Extended T, Extended S, Extended E);
@@ -55,9 +56,11 @@ protected:
     void Execute() override;
 
 private:
+    bool SearchSlice(const DivisorSlice& slice);
+    bool WaitForStop();
     bool KeepScanning() override;
-    void ProgressPoint(WideUnsigned divisor) override;
-    void DivisorFound(WideUnsigned divisor, double cofactor) override;
+    void ProgressPoint(const Whole& divisor) override;
+    void DivisorFound(const Whole& divisor, double cofactor) override;
     void Record(Extended value);
     void ShowVerdict();
 };

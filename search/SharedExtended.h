@@ -5,7 +5,7 @@
 // so the lock costs nothing on the search path.
 #pragma once
 
-#include "Extended.h"
+#include "numbertheory/Extended.h"
 
 #include <mutex>
 

@@ -4,6 +4,7 @@
 
 #include "Orvalis.h"
 #include "OrvalisThread.h"
+#include "numbertheory/FactorisationCache.h"
 
 #include <QLocale>
 #include <QtTest>
@@ -40,6 +41,15 @@ public:
 private:
     TMainForm* form_;
 };
+
+// Makes every pass of exponent n in this test program scan: the claimed factor
+// list is empty, so it fails the product check. A pass of n = 127 then never ends
+// within a test (its scan would take years), where its factorisation ends it in
+// milliseconds.
+inline void WithholdFactorisation(unsigned exponent)
+{
+    FactorisationCache::Shared().Provide(exponent, {});
+}
 
 // Texts compared in tests do not depend on the machine's locale.
 inline void useCLocale()

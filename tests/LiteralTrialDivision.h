@@ -9,8 +9,8 @@
 // the extended type holds up to n = 64.
 #pragma once
 
-#include "Extended.h"
-#include "ScanSink.h"
+#include "numbertheory/Extended.h"
+#include "numbertheory/ScanSink.h"
 
 #include <cmath>
 #include <limits>
@@ -24,9 +24,9 @@ inline bool LiteralTrialDivision(Extended number, Extended startNum, Extended en
     if (step == 0) step = 1;
     for (Extended cur = startNum + 1; cur <= endNum; cur = cur + 1) {
         if (!sink.KeepScanning()) return false;
-        if (std::fmod(cur, step) < zeroThreshold && threadNum == 0) sink.ProgressPoint(WideFromWhole(cur));
+        if (std::fmod(cur, step) < zeroThreshold && threadNum == 0) sink.ProgressPoint(WholeFromExtended(cur));
         if (std::fmod(number, cur) < zeroThreshold)
-            sink.DivisorFound(WideFromWhole(cur), static_cast<double>(FloorOfDouble(number / cur)));
+            sink.DivisorFound(WholeFromExtended(cur), static_cast<double>(FloorOfDouble(number / cur)));
     }
     return true;
 }

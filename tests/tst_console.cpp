@@ -288,8 +288,11 @@ void ConsoleTest::stopsMidPassOnSignal_data()
     QTest::newRow("SIGTERM") << SIGTERM;
 }
 
-// 2^120 - 1 takes far longer than any test: its pass is running whenever the
-// progress line shows it.
+// The signal comes while a pass runs, from n = 120 on (its progress line shows it).
+// Passes now end quickly, so later passes may have completed their lines before
+// it: the log is the processor line, completed passes, the opening line of the
+// pass that was stopped, with no verdict, or none when the signal fell between
+// passes, and the stop line.
 void ConsoleTest::stopsMidPassOnSignal()
 {
     QFETCH(int, signalNumber);
@@ -306,8 +309,17 @@ void ConsoleTest::stopsMidPassOnSignal()
     QVERIFY(console.waitForFinished(kGenerousWait));
     QCOMPARE(console.exitStatus(), QProcess::NormalExit);
     QCOMPARE(console.exitCode(), 0);
-    compareLines(outputLines(console), {kProcessorLine, openingPattern(QStringLiteral("1.32922799578492E36")) + "$",
-                                        text("^Поиск прерван!$")});
+    const QStringList lines = outputLines(console);
+    QVERIFY2(lines.size() >= 3, qPrintable(lines.join('\n')));
+    compareLines({lines.first(), lines.last()}, {kProcessorLine, text("^Поиск прерван!$")});
+    QVERIFY2(lines[1].contains(text("числа 1.32922799578492E36....")) || lines[1] == QString(23, '-'),
+             qPrintable(lines[1]));
+    const QRegularExpression openingAlone(text("^\\d\\d:\\d\\d:\\d\\d: Начинаем поиск делителей числа \\S+\\.\\.\\.\\.$"));
+    for (qsizetype i = 1; i + 1 < lines.size(); ++i) {
+        const bool completed = lines[i].contains(text("Время финиша: ")) || lines[i] == QString(23, '-');
+        const bool stoppedPass = i + 2 == lines.size() && openingAlone.match(lines[i]).hasMatch();
+        QVERIFY2(completed || stoppedPass, qPrintable(QStringLiteral("line %1: %2").arg(i).arg(lines[i])));
+    }
     QVERIFY2(terminal.received().endsWith("\r\033[K"), "the progress line is left standing");
 }
 

@@ -19,7 +19,8 @@ QString line(const char* utf8)
     return QString::fromUtf8(utf8);
 }
 
-// n = 127: a pass that cannot end within any test (its slice reaches 2^63.5).
+// n = 127: a pass that cannot end within any test. Its factorisation is withheld
+// in this program, so its workers scan, and the scan's slice reaches 2^63.5.
 constexpr int kLongPassExponent = 127;
 constexpr int kLongPassIndex = kLongPassExponent - 1;
 const QString kLongPassCandidate = QStringLiteral("1.70141183460469E38");
@@ -46,7 +47,11 @@ QString openingPattern(const QString& candidate)
 class EngineTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { useCLocale(); }
+    void initTestCase()
+    {
+        useCLocale();
+        WithholdFactorisation(kLongPassExponent);
+    }
 
     void slicesOfALaunch_data();
     void slicesOfALaunch();
@@ -58,6 +63,7 @@ private slots:
     void verdictLines();
     void searchRunsFromExponentToExponent();
     void fullTableKeepsCountingWithoutOverrun();
+    void workerSearchesTheExponentOfItsSlice();
     void stopDuringPassLeavesNoVerdict();
     void verdictAfterStopChangesNothing();
     void verdictAfterStopAndRestartChangesNothing();
@@ -102,6 +108,7 @@ void EngineTest::slicesOfALaunch()
         QCOMPARE(form->Threads[i]->Thread_Num, i);
         QCOMPARE(form->Threads[i]->Start_Num, start);
         QCOMPARE(form->Threads[i]->End_Num, ends[i]);
+        QCOMPARE(form->Threads[i]->Pass_Pow, Extended(n));
         start = ends[i];
     }
     QVERIFY(form->Threads[k] == nullptr);
@@ -254,6 +261,30 @@ void EngineTest::fullTableKeepsCountingWithoutOverrun()
     QCOMPARE(worker.Delitel_Count.load(), ThreadClass::kDelitelCapacity + 1);
     QCOMPARE(worker.Delitel_Sum, Extended(8));
     QCOMPARE(form->All_Delitel_Count.load(), 2);
+}
+
+// The window's Pow may change while a worker runs (Stop rewrites it); the worker
+// searches the exponent it was given with its slice.
+void EngineTest::workerSearchesTheExponentOfItsSlice()
+{
+    FormFixture form;
+    form->Timer1->setInterval(24 * 3600 * 1000);
+    form->Pow = 4;
+    form->Number = 2047;
+    form->Cores_Count = 1;
+    form->Active_Threads = 1;
+    form->Started = true;
+    auto* worker = new ThreadClass();
+    form->Threads[0] = worker; // the window owns it from here
+    worker->Start_Num = 0;
+    worker->End_Num = 45;
+    worker->Pass_Pow = 11;
+    worker->Resume();
+    QVERIFY(QTest::qWaitFor([&] { return form->Result_Shown; }, 120'000));
+
+    QCOMPARE(worker->Delitel_Count.load(), 3u);
+    QCOMPARE(worker->Delitel[1], Extended(23));
+    QCOMPARE(worker->Delitel[2], Extended(89));
 }
 
 // A long pass stopped in the middle: its opening line stays, Stop's line follows,

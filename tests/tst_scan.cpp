@@ -1,11 +1,13 @@
 // The divisor scan against the literal trial division it replaces: identical event
 // streams on every launched slice of small exponents and on random sub-slices up to
 // n = 64, the same ending when told to stop, and the exact arithmetic it rests on.
+#include "EventRecorder.h"
 #include "FormFixture.h"
 #include "LiteralTrialDivision.h"
 
-#include "DivisorScan.h"
-#include "MersenneNumber.h"
+#include "numbertheory/DivisorScan.h"
+#include "numbertheory/MersenneNumber.h"
+#include "numbertheory/PassSlices.h"
 
 #include <QRandomGenerator>
 
@@ -14,42 +16,13 @@
 
 namespace {
 
-struct ScanEvent {
-    bool isFind;
-    WideUnsigned divisor;
-    double cofactor;
-    bool operator==(const ScanEvent&) const = default;
-};
-
-QString Describe(const ScanEvent& event)
-{
-    const auto low = static_cast<quint64>(event.divisor);
-    return event.isFind ? QStringLiteral("find %1 cofactor %2").arg(low).arg(event.cofactor, 0, 'g', 17)
-                        : QStringLiteral("point %1").arg(low);
-}
-
-// Records every event; says stop once stopAfterEvents events have been seen.
-class EventRecorder : public DivisorScanSink {
-public:
-    explicit EventRecorder(std::size_t stopAfterEvents = SIZE_MAX) : stopAfter_(stopAfterEvents) {}
-
-    bool KeepScanning() override { return events.size() < stopAfter_; }
-    void ProgressPoint(WideUnsigned divisor) override { events.push_back({false, divisor, 0}); }
-    void DivisorFound(WideUnsigned divisor, double cofactor) override { events.push_back({true, divisor, cofactor}); }
-
-    std::vector<ScanEvent> events;
-
-private:
-    std::size_t stopAfter_;
-};
-
 // Says stop at its limit-th question, and counts the events it still got.
 class QuestionCounter : public DivisorScanSink {
 public:
     explicit QuestionCounter(int limit) : limit_(limit) {}
     bool KeepScanning() override { return ++questions <= limit_; }
-    void ProgressPoint(WideUnsigned) override { ++events; }
-    void DivisorFound(WideUnsigned, double) override { ++events; }
+    void ProgressPoint(const Whole&) override { ++events; }
+    void DivisorFound(const Whole&, double) override { ++events; }
 
     int questions = 0;
     int events = 0;
@@ -57,11 +30,6 @@ public:
 private:
     int limit_;
 };
-
-Extended ExtendedCandidate(int n)
-{
-    return std::pow(static_cast<Extended>(2), n) - 1;
-}
 
 struct Slice {
     Extended start;
@@ -81,29 +49,15 @@ std::vector<Slice> LaunchedSlices(int n, int k)
     return slices;
 }
 
-void CompareStreams(const QString& where, const EventRecorder& reference, bool referenceDone, const EventRecorder& scan,
-                    bool scanDone)
-{
-    const std::size_t common = std::min(reference.events.size(), scan.events.size());
-    for (std::size_t i = 0; i < common; ++i)
-        QVERIFY2(reference.events[i] == scan.events[i],
-                 qPrintable(where + QStringLiteral(": event %1 reference %2, scan %3")
-                                        .arg(i).arg(Describe(reference.events[i]), Describe(scan.events[i]))));
-    QVERIFY2(reference.events.size() == scan.events.size(),
-             qPrintable(where + QStringLiteral(": %1 events reference, %2 scan")
-                                    .arg(reference.events.size()).arg(scan.events.size())));
-    QVERIFY2(referenceDone == scanDone, qPrintable(where + QStringLiteral(": only one of them finished")));
-}
-
 // Runs the literal loop once and the worker's scan with each segment length over one
 // slice, and compares what each reported.
 void ExpectSameEvents(int n, Slice slice, int threadNum, std::initializer_list<std::size_t> segmentLengths,
                       std::size_t stopAfter = SIZE_MAX)
 {
-    const Extended number = ExtendedCandidate(n);
+    const Extended number = PassCandidate(n);
     EventRecorder literal(stopAfter);
     const bool literalDone = LiteralTrialDivision(number, slice.start, slice.end, threadNum, literal);
-    const ScanSlice scanSlice = ThreadClass::SliceToScan(n, number, slice.start, slice.end, threadNum == 0);
+    const DivisorSlice scanSlice = DivisorSlice::OfWorker(n, number, slice.start, slice.end, threadNum == 0);
     for (const std::size_t segmentLength : segmentLengths) {
         EventRecorder scan(stopAfter);
         const bool scanDone = ScanForDivisors(scanSlice, scan, segmentLength);
@@ -113,19 +67,6 @@ void ExpectSameEvents(int n, Slice slice, int threadNum, std::initializer_list<s
                        literal, literalDone, scan, scanDone);
         if (QTest::currentTestFailed()) return;
     }
-}
-
-// Every integer of the slice tried in turn with exact arithmetic: the reference past
-// n = 64, where the extended loop no longer divides the exact candidate.
-bool ExactTrialDivision(const ScanSlice& slice, DivisorScanSink& sink)
-{
-    const MersenneNumber candidate(slice.exponent);
-    for (WideUnsigned d = slice.lowest; d <= slice.highest; ++d) {
-        if (!sink.KeepScanning()) return false;
-        if (slice.progressStep != 0 && d % slice.progressStep == 0) sink.ProgressPoint(d);
-        if (candidate.DividedBy(d)) sink.DivisorFound(d, candidate.CofactorRounded(d));
-    }
-    return true;
 }
 
 } // namespace
@@ -180,11 +121,11 @@ void ScanTest::matchesLiteralOnRandomSubSlices()
     QRandomGenerator random(20261215);
     for (int round = 0; round < 400; ++round) {
         const int n = round < 320 ? 41 + round % 24 : 1 + static_cast<int>(random.bounded(40));
-        const Extended top = FloorOfDouble(std::sqrt(ExtendedCandidate(n)));
+        const Extended top = FloorOfDouble(std::sqrt(PassCandidate(n)));
         std::vector<Extended> anchors{FloorOfDouble(top * random.generateDouble())};
         for (int m = 1; 2 * m <= n; ++m) {
-            if (n % m == 0) anchors.push_back(ExtendedCandidate(m));
-            if (n % (2 * m) == 0) anchors.push_back(ExtendedCandidate(m) + 2);
+            if (n % m == 0) anchors.push_back(PassCandidate(m));
+            if (n % (2 * m) == 0) anchors.push_back(PassCandidate(m) + 2);
         }
         const Extended anchor = anchors[random.bounded(static_cast<quint32>(anchors.size()))];
         const Extended length = 1 + random.bounded(1 << (round % 3 == 0 ? 16 : 10));
@@ -204,7 +145,7 @@ void ScanTest::matchesExactTrialDivisionPastTheExtendedRange()
     QRandomGenerator random(130);
     for (int round = 0; round < 264; ++round) {
         const unsigned n = 65 + round % 66;
-        const WideUnsigned top = WideFromWhole(FloorOfDouble(std::sqrt(std::ldexp(Extended{1}, static_cast<int>(n)))));
+        const auto top = static_cast<WideUnsigned>(FloorOfDouble(std::sqrt(std::ldexp(Extended{1}, static_cast<int>(n)))));
         std::vector<WideUnsigned> anchors{1 + static_cast<WideUnsigned>(static_cast<Extended>(top) * random.generateDouble())};
         for (unsigned m = 2; 2 * m <= n; ++m) {
             if (n % m == 0) anchors.push_back((WideUnsigned{1} << m) - 1);
@@ -213,8 +154,8 @@ void ScanTest::matchesExactTrialDivisionPastTheExtendedRange()
         const WideUnsigned anchor = anchors[random.bounded(static_cast<quint32>(anchors.size()))];
         const WideUnsigned length = 1 + random.bounded(n >= 129 ? 1 << 9 : 1 << 12);
         const WideUnsigned lowest = std::max<WideUnsigned>(1, anchor - random.bounded(static_cast<quint32>(length)));
-        const ScanSlice slice{n, lowest, std::min(lowest + length - 1, top),
-                              random.bounded(2) == 0 ? 0 : WideUnsigned{1} + random.bounded(1000)};
+        const DivisorSlice slice{n, WholeFromWide(lowest), WholeFromWide(std::min(lowest + length - 1, top)),
+                                 Whole(random.bounded(2) == 0 ? 0 : 1 + random.bounded(1000))};
         EventRecorder exact;
         const bool exactDone = ExactTrialDivision(slice, exact);
         for (const std::size_t segmentLength : {kDefaultScanSegmentLength, static_cast<std::size_t>(1 + random.bounded(300))}) {
@@ -222,7 +163,7 @@ void ScanTest::matchesExactTrialDivisionPastTheExtendedRange()
             const bool scanDone = ScanForDivisors(slice, scan, segmentLength);
             CompareStreams(QStringLiteral("n=%1 from %2, %3 integers, step %4, segment %5")
                                .arg(n).arg(static_cast<double>(lowest), 0, 'g', 20).arg(static_cast<quint64>(length))
-                               .arg(static_cast<quint64>(slice.progressStep)).arg(segmentLength),
+                               .arg(QString::fromStdString(slice.progressStep.get_str())).arg(segmentLength),
                            exact, exactDone, scan, scanDone);
             if (QTest::currentTestFailed()) return;
         }
@@ -261,7 +202,7 @@ void ScanTest::stopBeforeTheSliceReportsNothing()
 {
     for (const auto& [lowest, highest] : {std::pair<int, int>{1, 1000}, {2, 2}, {8, 7}}) {
         QuestionCounter sink(0);
-        const bool done = ScanForDivisors({15, WideUnsigned(lowest), WideUnsigned(highest), 0}, sink);
+        const bool done = ScanForDivisors({15, lowest, highest, 0}, sink);
         QCOMPARE(done, highest < lowest);
         QCOMPARE(sink.events, 0);
         QCOMPARE(sink.questions, highest < lowest ? 0 : 1);
@@ -273,7 +214,7 @@ void ScanTest::stopBeforeTheSliceReportsNothing()
 void ScanTest::stopIsHeardBetweenFinds()
 {
     QuestionCounter sink(5);
-    QVERIFY(!ScanForDivisors({61, (WideUnsigned{1} << 20) + 1, WideUnsigned{1} << 30, 0}, sink, 4096));
+    QVERIFY(!ScanForDivisors({61, (Whole(1) << 20) + 1, Whole(1) << 30, 0}, sink, 4096));
     QCOMPARE(sink.questions, 6);
     QCOMPARE(sink.events, 0);
 }
@@ -306,11 +247,12 @@ void ScanTest::findsAboveTheExtendedRange()
     QFETCH(QList<WideUnsigned>, divisors);
     QFETCH(QList<double>, cofactors);
     EventRecorder sink;
-    QVERIFY(ScanForDivisors({static_cast<unsigned>(n), lowest, highest, 0}, sink));
+    QVERIFY(ScanForDivisors({static_cast<unsigned>(n), WholeFromWide(lowest), WholeFromWide(highest), 0}, sink));
 
     QCOMPARE(sink.events.size(), static_cast<std::size_t>(divisors.size()));
     for (qsizetype i = 0; i < divisors.size(); ++i)
-        QVERIFY2(sink.events[i] == (ScanEvent{true, divisors[i], cofactors[i]}), qPrintable(Describe(sink.events[i])));
+        QVERIFY2(sink.events[i] == (ScanEvent{true, WholeFromWide(divisors[i]), cofactors[i]}),
+                 qPrintable(Describe(sink.events[i])));
 }
 
 // The hardware-division remainder against the bitwise long division, for random

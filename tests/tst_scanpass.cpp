@@ -1,9 +1,59 @@
-// Whole passes past the extended range, through the window: from n = 65 on the
-// extended Number is 2^n, yet the workers search the exact 2^n − 1, record its
-// divisors with their cofactors rounded to doubles, and the verdicts follow.
+// Whole passes through the window: from n = 65 on the extended Number is 2^n, yet
+// the workers search the exact 2^n − 1, record its divisors with their cofactors
+// rounded to doubles, and the verdicts follow, from the factorisation or, where it
+// is refused, from the scan; and a factorisation in progress never holds up Stop.
 #include "FormFixture.h"
 
+#include "numbertheory/FactorisationCache.h"
+
+#include <QElapsedTimer>
+
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// Ends the test program if a step does not finish: a hang must fail, not block.
+class Watchdog {
+public:
+    explicit Watchdog(const char* what) : what_(what), thread_([this] { Watch(); }) {}
+    ~Watchdog()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            disarmed_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+
+private:
+    void Watch()
+    {
+        std::unique_lock lock(mutex_);
+        if (!wake_.wait_for(lock, std::chrono::minutes(1), [this] { return disarmed_; })) {
+            std::fprintf(stderr, "FAIL: hung while %s\n", what_);
+            std::_Exit(3);
+        }
+    }
+
+    const char* what_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool disarmed_ = false;
+    std::thread thread_;
+};
+
+// 2^263 − 1 takes FLINT about 20 s; its pass waits for it all that time.
+constexpr int kSlowFactorisationExponent = 263;
+// Stop and closing may take this long; the factorisation would take ten times more.
+constexpr qint64 kStopBoundMs = 2000;
+
+} // namespace
 
 class ScanPassTest : public QObject {
     Q_OBJECT
@@ -12,6 +62,11 @@ private slots:
 
     void passOfTheExactCandidate_data();
     void passOfTheExactCandidate();
+    void refusedFactorListFallsBackToTheScan_data();
+    void refusedFactorListFallsBackToTheScan();
+    void stopAndCloseDuringALongFactorisation();
+    void passBeyondEveryReachWaitsForStop();
+    void stopDuringAPassOfMillionsOfFinds();
 };
 
 void ScanPassTest::passOfTheExactCandidate_data()
@@ -33,6 +88,8 @@ void ScanPassTest::passOfTheExactCandidate_data()
         QTest::addRow("n=61 k=%d", k) << 61 << k << prime61 << QString("( n=61 ") + perfect;
         QTest::addRow("n=65 k=%d", k) << 65 << k << composite65 << QString::fromUtf8("Cобств. делителей 7.");
         QTest::addRow("n=67 k=%d", k) << 67 << k << composite67 << QString::fromUtf8("Cобств. делителей 3.");
+        QTest::addRow("n=107 k=%d", k) << 107 << k << prime61 << QString("( n=107 ") + perfect;
+        QTest::addRow("n=127 k=%d", k) << 127 << k << prime61 << QString("( n=127 ") + perfect;
     }
 }
 
@@ -61,6 +118,114 @@ void ScanPassTest::passOfTheExactCandidate()
     const QString completedLine = form->Result_Str.toQString();
     QVERIFY2(completedLine.contains(verdict), qPrintable(completedLine));
     QVERIFY(form.log().contains(completedLine));
+}
+
+void ScanPassTest::refusedFactorListFallsBackToTheScan_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::addColumn<QList<int>>("claimed"); // primes, each once
+    QTest::addColumn<QList<Extended>>("recorded"); // in the order recorded, one worker
+
+    // 4095 = 3^2 · 5 · 7 · 13: a claim without the second 3 has the wrong product.
+    QTest::newRow("n=12 wrong product") << 12 << QList<int>{3, 5, 7, 13}
+        << QList<Extended>{1, 3, 1365, 5, 819, 7, 585, 9, 455, 13, 315, 15, 273, 21, 195, 35, 117, 39, 105, 45, 91, 63, 65};
+    // 32767 = 7 · 31 · 151: 217 = 7 · 31 gives the right product but is no prime.
+    QTest::newRow("n=15 a composite as a prime") << 15 << QList<int>{151, 217}
+        << QList<Extended>{1, 7, 4681, 31, 1057, 151, 217};
+}
+
+// A claimed factor list that fails its check is never used: the pass scans and
+// records the true divisors.
+void ScanPassTest::refusedFactorListFallsBackToTheScan()
+{
+    QFETCH(int, n);
+    QFETCH(QList<int>, claimed);
+    QFETCH(QList<Extended>, recorded);
+    FactorList list;
+    for (int p : claimed) list.push_back({Whole(p), 1});
+    FactorisationCache::Shared().Provide(static_cast<unsigned>(n), list);
+    QVERIFY(FactorisationCache::Shared().Await(static_cast<unsigned>(n), [] { return true; }).outcome
+            == FactorisationCache::Outcome::Unavailable);
+
+    FormFixture form;
+    QVERIFY(form.runOnePass(n, 1));
+    const ThreadClass* worker = form->Threads[0];
+    QList<Extended> entries;
+    for (std::uint32_t j = 0; j < worker->Delitel_Count; ++j) entries << worker->Delitel[j];
+    QCOMPARE(entries, recorded);
+}
+
+// The workers of n = 263 wait for its factorisation; Stop, a new Start and closing
+// the window each end them at once, and the factorisation goes on unseen.
+void ScanPassTest::stopAndCloseDuringALongFactorisation()
+{
+    Watchdog watchdog("stopping during a factorisation");
+    auto* form = new TMainForm;
+    MainForm = form;
+    form->Cores_Count = 2;
+    form->Button1Click(form->Button1); // Start
+    form->Pow = kSlowFactorisationExponent;
+    QVERIFY(QTest::qWaitFor([&] { return form->Threads[1] != nullptr; }, 10'000));
+    QTest::qWait(300);
+    QVERIFY(!form->Result_Shown);
+
+    QElapsedTimer clock;
+    clock.start();
+    form->Button1Click(form->Button1); // Stop
+    for (int i = 0; i < 2; ++i) form->Threads[i]->WaitFor();
+    QVERIFY2(clock.elapsed() < kStopBoundMs, qPrintable(QString("Stop took %1 ms").arg(clock.elapsed())));
+
+    const qsizetype linesBefore = form->Memo->Lines().size();
+    form->Button1Click(form->Button1); // Start again: the same exponent, still being factored
+    form->Pow = kSlowFactorisationExponent;
+    QVERIFY(QTest::qWaitFor([&] { return form->Memo->Lines().size() > linesBefore; }, 10'000));
+    QTest::qWait(300);
+    clock.restart();
+    QVERIFY(form->close());
+    delete form;
+    MainForm = nullptr;
+    QVERIFY2(clock.elapsed() < kStopBoundMs, qPrintable(QString("closing took %1 ms").arg(clock.elapsed())));
+}
+
+// n = 300 is past the factorisation's bound and its slices past the scan's 128
+// bits: no source can cover them, so the pass never ends in a verdict; Stop ends it.
+void ScanPassTest::passBeyondEveryReachWaitsForStop()
+{
+    Watchdog watchdog("stopping a pass beyond every reach");
+    FormFixture form;
+    form->Cores_Count = 2;
+    form->Button1Click(form->Button1);
+    form->Pow = 300;
+    QVERIFY(QTest::qWaitFor([&] { return form->Threads[1] != nullptr; }, 10'000));
+    QTest::qWait(500);
+    QVERIFY(!form->Result_Shown);
+    QCOMPARE(form->All_Delitel_Count.load(), 0);
+
+    QElapsedTimer clock;
+    clock.start();
+    form->Button1Click(form->Button1);
+    for (int i = 0; i < 2; ++i) form->Threads[i]->WaitFor();
+    QVERIFY2(clock.elapsed() < kStopBoundMs, qPrintable(QString("Stop took %1 ms").arg(clock.elapsed())));
+    QCOMPARE(form.log().last(), QString::fromUtf8("Поиск прерван!"));
+}
+
+// 2^240 − 1 has millions of divisors below its root: Stop ends the listing among
+// them at once.
+void ScanPassTest::stopDuringAPassOfMillionsOfFinds()
+{
+    Watchdog watchdog("stopping a pass of millions of finds");
+    FormFixture form;
+    form->Cores_Count = 2;
+    form->Button1Click(form->Button1);
+    form->Pow = 240;
+    QVERIFY(QTest::qWaitFor([&] { return form->All_Delitel_Count.load() > 1000; }, 30'000));
+
+    QElapsedTimer clock;
+    clock.start();
+    form->Button1Click(form->Button1);
+    for (int i = 0; i < 2; ++i) form->Threads[i]->WaitFor();
+    QVERIFY2(clock.elapsed() < kStopBoundMs, qPrintable(QString("Stop took %1 ms").arg(clock.elapsed())));
+    QVERIFY(!form->Result_Shown);
 }
 
 QTEST_MAIN(ScanPassTest)

@@ -112,7 +112,11 @@ void answerNextBox(ShownBox& shown)
 class WindowTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { useCLocale(); }
+    void initTestCase()
+    {
+        useCLocale();
+        WithholdFactorisation(127); // the endless pass of these tests
+    }
 
     void idleStateAfterStartUp();
     void layout_data();

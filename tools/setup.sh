@@ -9,7 +9,7 @@ set -eu
 cd "$(dirname "$0")/.."
 action=${1:-run}
 build_dir=build
-packages="g++ make cmake qt6-base-dev qt6-translations-l10n fonts-dejavu-core fonts-liberation"
+packages="g++ make cmake pkg-config qt6-base-dev qt6-translations-l10n libflint-dev libgmp-dev libmpfr-dev fonts-dejavu-core fonts-liberation"
 
 install_missing_packages() {
     missing=""

@@ -8,6 +8,7 @@
 
 #include "OrvalisThread.h"
 #include "PassTooltips.h"
+#include "numbertheory/PassSlices.h"
 
 #include <QCloseEvent>
 #include <QIcon>
@@ -239,12 +240,12 @@ void TMainForm::Timer1Timer(QObject*)
     CreateWorkers();
     Result_Shown = false;
     Active_Threads = static_cast<std::uint8_t>(Cores_Count);
-    Number = std::pow(static_cast<Extended>(2), Pow) - 1;
+    Number = PassCandidate(Pow);
     Result_Str = TimeToStr(Time()) + ": Начинаем поиск делителей числа "_a + FloatToStr(Number) + "...."_a;
     Memo->AddLine(Result_Str);
     All_Delitel_Count = 0;
     Start_Time = Now();
-    Sqrt_Number = FloorOfDouble(std::sqrt(Number));
+    Sqrt_Number = PassSearchLimit(Number);
     ShowNumber();
     AssignSlices();
     for (int i = 0; i < Cores_Count; ++i) Threads[i]->Resume();
@@ -259,15 +260,16 @@ void TMainForm::CreateWorkers()
     }
 }
 
-// Slice i is (floor(i*S/k), floor((i+1)*S/k)], each quotient rounded to a double
-// before the floor; neighbours share one computation, so the slices meet exactly.
+// Slice i is (floor(i*S/k), floor((i+1)*S/k)] (PassSlices). Each worker gets the pass's exponent with its slice: a Stop may rewrite Pow while
+// the worker starts, so a worker reads nothing of the window's state but Started
+// and Number.
 void TMainForm::AssignSlices()
 {
-    const Extended k = Cores_Count;
     for (int i = 0; i < Cores_Count; ++i) {
         ThreadClass* worker = Threads[i];
-        worker->Start_Num = FloorOfDouble(static_cast<Extended>(i) * Sqrt_Number / k);
-        worker->End_Num = FloorOfDouble(static_cast<Extended>(i + 1) * Sqrt_Number / k);
+        worker->Start_Num = SliceBoundary(i, Cores_Count, Sqrt_Number);
+        worker->End_Num = SliceBoundary(i + 1, Cores_Count, Sqrt_Number);
+        worker->Pass_Pow = Pow;
         worker->Thread_Num = static_cast<std::uint8_t>(i);
     }
 }

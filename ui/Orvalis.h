@@ -11,7 +11,7 @@
 #include "AnchorLayout.h"
 #include "AnsiString.h"
 #include "ComboBox.h"
-#include "Extended.h"
+#include "numbertheory/Extended.h"
 #include "Form.h"
 #include "Gauge.h"
 #include "Memo.h"

@@ -1,12 +1,12 @@
 // The scan loop: for each segment of the slice, walk every smooth part's rough parts
 // (sieved for the small smooth parts, tried one by one for the rest), test what is
 // left exactly, and hand the finds, sorted, to the sink between the progress points.
-#include "DivisorScan.h"
+#include "numbertheory/DivisorScan.h"
 
-#include "CandidateSieve.h"
-#include "DivisorShape.h"
-#include "MersenneNumber.h"
-#include "ScanEventOrder.h"
+#include "numbertheory/CandidateSieve.h"
+#include "numbertheory/DivisorShape.h"
+#include "numbertheory/MersenneNumber.h"
+#include "numbertheory/ScanEventOrder.h"
 
 #include <algorithm>
 #include <bit>
@@ -23,13 +23,6 @@ constexpr WideUnsigned kSievedSmoothLimit = 32;
 // the hardware division, so a segment of such divisors spans that much less.
 constexpr std::size_t kWideSegmentShrink = 64;
 
-WideUnsigned Quotient(WideUnsigned dividend, WideUnsigned divisor)
-{
-    if (dividend <= kLow64 && divisor <= kLow64)
-        return static_cast<std::uint64_t>(dividend) / static_cast<std::uint64_t>(divisor);
-    return dividend / divisor;
-}
-
 // One smooth part's way up the slice: the next rough index it has to look at. A
 // walk tried without the sieve also meets rough parts with small factors, so a
 // divisor can turn up from two walks; each segment's finds are made unique.
@@ -41,15 +34,16 @@ struct SmoothPartWalk {
 
 class SegmentScanner {
 public:
-    SegmentScanner(const ScanSlice& slice, const MersenneNumber& candidate, std::size_t segmentLength)
+    SegmentScanner(WideUnsigned lowest, WideUnsigned highest, const MersenneNumber& candidate,
+                   std::size_t segmentLength)
         : candidate_(candidate),
-          shape_(DivisorShape::For(candidate, slice.highest)),
+          shape_(DivisorShape::For(candidate, highest)),
           sieve_(shape_, segmentLength + 1)
     {
         for (const WideUnsigned smooth : shape_.smoothParts) {
             // the first rough part r with smooth·r ≥ lowest, as an index of 1 + M·k
-            const WideUnsigned lowestRough = Quotient(slice.lowest + smooth - 1, smooth);
-            const WideUnsigned index = Quotient(lowestRough - 1 + shape_.roughStride - 1, shape_.roughStride);
+            const WideUnsigned lowestRough = WideQuotient(lowest + smooth - 1, smooth);
+            const WideUnsigned index = WideQuotient(lowestRough - 1 + shape_.roughStride - 1, shape_.roughStride);
             walks_.push_back({smooth, index, std::nullopt});
             if (smooth <= kSievedSmoothLimit) walks_.back().sieved = sieve_.StartAt(index);
         }
@@ -63,8 +57,8 @@ public:
         found_.clear();
         for (SmoothPartWalk& walk : walks_) {
             if (walk.smooth > top) break;
-            const WideUnsigned highestRough = Quotient(top, walk.smooth);
-            const WideUnsigned lastIndex = Quotient(highestRough - 1, shape_.roughStride);
+            const WideUnsigned highestRough = WideQuotient(top, walk.smooth);
+            const WideUnsigned lastIndex = WideQuotient(highestRough - 1, shape_.roughStride);
             if (lastIndex < walk.nextIndex) continue;
             const auto count = static_cast<std::size_t>(lastIndex - walk.nextIndex + 1);
             if (walk.sieved)
@@ -122,21 +116,28 @@ private:
 
 } // namespace
 
-bool ScanForDivisors(const ScanSlice& slice, DivisorScanSink& sink, std::size_t segmentLength)
+bool WithinScanReach(const DivisorSlice& slice)
 {
-    if (slice.highest < slice.lowest) return true;
-    if (slice.highest > kLow64) segmentLength = std::max<std::size_t>(1, segmentLength / kWideSegmentShrink);
+    return slice.Empty() || slice.highest <= WholeFromWide(kScanCeiling);
+}
+
+bool ScanForDivisors(const DivisorSlice& slice, DivisorScanSink& sink, std::size_t segmentLength)
+{
+    if (slice.Empty()) return true;
+    const WideUnsigned lowest = WideFromWhole(slice.lowest);
+    const WideUnsigned highest = WideFromWhole(slice.highest);
+    if (highest > kLow64) segmentLength = std::max<std::size_t>(1, segmentLength / kWideSegmentShrink);
     const MersenneNumber candidate(slice.exponent);
-    SegmentScanner scanner(slice, candidate, segmentLength);
+    SegmentScanner scanner(lowest, highest, candidate, segmentLength);
     ScanEventOrder events(slice, sink);
     const WideUnsigned width = scanner.Width(segmentLength);
 
-    for (WideUnsigned bottom = slice.lowest;; bottom += width) {
+    for (WideUnsigned bottom = lowest;; bottom += width) {
         if (!sink.KeepScanning()) return false;
-        const WideUnsigned top = std::min(bottom + width - 1, slice.highest);
+        const WideUnsigned top = std::min(bottom + width - 1, highest);
         for (const WideUnsigned divisor : scanner.DivisorsUpTo(top))
-            if (!events.Find(divisor, candidate.CofactorRounded(divisor))) return false;
-        if (!events.PointsBelow(top + 1)) return false;
-        if (top == slice.highest) return true;
+            if (!events.Find(WholeFromWide(divisor), candidate.CofactorRounded(divisor))) return false;
+        if (!events.PointsBelow(WholeFromWide(top + 1))) return false;
+        if (top == highest) return true;
     }
 }

@@ -1,5 +1,5 @@
 // The candidate's limb layout and its bitwise long division.
-#include "MersenneNumber.h"
+#include "numbertheory/MersenneNumber.h"
 
 #include <bit>
 #include <cmath>

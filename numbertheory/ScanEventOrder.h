@@ -1,23 +1,25 @@
-// The order in which a scan hands its events to the sink.
+// The order in which a source of finds hands its events to the sink.
 //
-// Progress points follow from the step alone and finds come from the sieve, a
-// segment at a time; this merges them as the literal loop met them: ascending, a
-// divisor's progress point before its find, and the sink asked once before the
-// events at each divisor, as the literal loop asked once per trial divisor.
+// Progress points follow from the step alone, and finds come a stretch at a time
+// (a sieve segment of the scan, a window of the divisor listing); this merges them
+// as the literal loop met them: ascending, a divisor's progress point before its
+// find, and the sink asked once before the events at each divisor, as the literal
+// loop asked once per trial divisor. Both sources use it, so their events agree.
 #pragma once
 
-#include "DivisorScan.h"
+#include "numbertheory/DivisorSlice.h"
+#include "numbertheory/ScanSink.h"
 
 class ScanEventOrder {
 public:
-    ScanEventOrder(const ScanSlice& slice, DivisorScanSink& sink) : slice_(slice), sink_(sink)
+    ScanEventOrder(const DivisorSlice& slice, DivisorScanSink& sink) : slice_(slice), sink_(sink)
     {
         if (slice.progressStep != 0)
             nextPoint_ = (slice.lowest + slice.progressStep - 1) / slice.progressStep * slice.progressStep;
     }
 
     // Reports every progress point below limit.
-    bool PointsBelow(WideUnsigned limit)
+    bool PointsBelow(const Whole& limit)
     {
         while (HasPointBelow(limit)) {
             if (!sink_.KeepScanning()) return false;
@@ -27,7 +29,7 @@ public:
     }
 
     // Reports the points below divisor, then divisor's own point and the find.
-    bool Find(WideUnsigned divisor, double cofactor)
+    bool Find(const Whole& divisor, double cofactor)
     {
         if (!PointsBelow(divisor)) return false;
         if (!sink_.KeepScanning()) return false;
@@ -37,7 +39,7 @@ public:
     }
 
 private:
-    bool HasPointBelow(WideUnsigned limit) const
+    bool HasPointBelow(const Whole& limit) const
     {
         return slice_.progressStep != 0 && nextPoint_ < limit && nextPoint_ <= slice_.highest;
     }
@@ -48,7 +50,7 @@ private:
         nextPoint_ += slice_.progressStep;
     }
 
-    const ScanSlice& slice_;
+    const DivisorSlice& slice_;
     DivisorScanSink& sink_;
-    WideUnsigned nextPoint_ = 0;
+    Whole nextPoint_ = 0;
 };

@@ -7,7 +7,7 @@
 // finds are few) and needs no multi-limb number at all.
 #pragma once
 
-#include "WideUnsigned.h"
+#include "numbertheory/WideUnsigned.h"
 
 #include <cstdint>
 

@@ -1,5 +1,5 @@
 // The sieve's tables, its walks and its segments.
-#include "CandidateSieve.h"
+#include "numbertheory/CandidateSieve.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,6 +7,9 @@
 
 namespace {
 
+// The repeating pattern covers the smallest sieving primes (and the mod-8 rule)
+// whose product stays within this: 2^18 flags fit the second-level cache beside
+// the segment, and copying them strikes those primes at the cost of a memcpy.
 constexpr std::uint32_t kPatternPeriodLimit = 1u << 18;
 
 // The inverse of a modulo m, for a coprime to m.
@@ -24,8 +27,7 @@ std::uint64_t InverseModulo(std::uint64_t a, std::uint64_t m)
 
 std::uint32_t Residue(WideUnsigned value, std::uint32_t modulus)
 {
-    if (value <= kLow64) return static_cast<std::uint32_t>(static_cast<std::uint64_t>(value) % modulus);
-    return static_cast<std::uint32_t>(value % modulus);
+    return static_cast<std::uint32_t>(WideRemainder(value, modulus));
 }
 
 } // namespace

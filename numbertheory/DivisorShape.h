@@ -12,15 +12,18 @@
 // the k whose r has a prime factor up to B, and tests what is left exactly.
 #pragma once
 
-#include "MersenneNumber.h"
-#include "WideUnsigned.h"
+#include "numbertheory/MersenneNumber.h"
+#include "numbertheory/WideUnsigned.h"
 
 #include <array>
 #include <cstdint>
 #include <vector>
 
 struct DivisorShape {
-    // B is this limit, or the slice top when that is lower.
+    // B is this limit, or the slice top when that is lower. 2^15 is half a segment
+    // (kDefaultScanSegmentLength), so every sieving prime strikes each segment at
+    // least twice; larger primes would cost a striking step per segment and
+    // remove few survivors.
     static constexpr std::uint32_t kSievePrimeLimit = 32768;
 
     std::vector<WideUnsigned> smoothParts;   // the B-smooth divisors up to the slice top, ascending

@@ -7,7 +7,7 @@
 // got to (a Walk: its next k and each prime's next strike).
 #pragma once
 
-#include "DivisorShape.h"
+#include "numbertheory/DivisorShape.h"
 
 #include <cstddef>
 #include <cstdint>

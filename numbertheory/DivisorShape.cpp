@@ -1,5 +1,5 @@
 // The sieve bound, the smooth parts, the rough stride and the mod-8 rule of an exponent.
-#include "DivisorShape.h"
+#include "numbertheory/DivisorShape.h"
 
 #include <algorithm>
 #include <numeric>

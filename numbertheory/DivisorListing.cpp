@@ -1,0 +1,137 @@
+// Windows over the slice, the pruned walk over the prime powers, and the events.
+#include "numbertheory/DivisorListing.h"
+
+#include "numbertheory/ScanEventOrder.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// The most divisors a window may hold: a window is listed and sorted before its
+// first report, and 2^12 divisors take a few milliseconds (about 1 µs each, as
+// measured for n = 120), far less than the worker's reports of them.
+constexpr std::size_t kWindowCapacity = 1 << 12;
+// Steps of the walk between two questions to the sink: a window crowded with
+// products just outside it can take many steps, and 2^14 of them (a product and a
+// comparison each) take a millisecond or two, so a Stop is heard at once.
+constexpr std::size_t kStepsPerQuestion = 1 << 14;
+
+class WindowLister {
+public:
+    enum class Result { Listed, Crowded, Stopped };
+
+    WindowLister(const MersenneFactorisation& factorisation, DivisorScanSink& sink) : sink_(sink)
+    {
+        // Large primes first: they exceed a window soonest, so the walk prunes early.
+        for (auto it = factorisation.Factors().rbegin(); it != factorisation.Factors().rend(); ++it)
+            powers_.push_back(*it);
+        above_.assign(powers_.size() + 1, Whole(1));
+        for (std::size_t i = powers_.size(); i-- > 0;) {
+            Whole full;
+            mpz_pow_ui(full.get_mpz_t(), powers_[i].prime.get_mpz_t(), powers_[i].exponent);
+            above_[i] = above_[i + 1] * full;
+        }
+    }
+
+    // The divisors in [low, high], ascending; Crowded (and nothing) when there are
+    // more than kWindowCapacity, Stopped when the sink said to stop.
+    Result List(const Whole& low, const Whole& high, std::vector<Whole>& divisors)
+    {
+        divisors.clear();
+        low_ = &low;
+        high_ = &high;
+        out_ = &divisors;
+        result_ = Result::Listed;
+        if (!Walk(0, Whole(1))) {
+            divisors.clear();
+            return result_;
+        }
+        std::ranges::sort(divisors);
+        return Result::Listed;
+    }
+
+private:
+    // above_[i]: the product of every prime power from i on, the most the rest of
+    // the walk can multiply by.
+    bool Walk(std::size_t i, Whole product)
+    {
+        if (++steps_ % kStepsPerQuestion == 0 && !sink_.KeepScanning()) {
+            result_ = Result::Stopped;
+            return false;
+        }
+        if (product * above_[i] < *low_) return true;
+        if (i == powers_.size()) {
+            if (out_->size() == kWindowCapacity) {
+                result_ = Result::Crowded;
+                return false;
+            }
+            out_->push_back(product);
+            return true;
+        }
+        for (unsigned e = 0; e <= powers_[i].exponent && product <= *high_; ++e) {
+            if (!Walk(i + 1, product)) return false;
+            product *= powers_[i].prime;
+        }
+        return true;
+    }
+
+    DivisorScanSink& sink_;
+    FactorList powers_;
+    std::vector<Whole> above_;
+    std::size_t steps_ = 0;
+    Result result_ = Result::Listed;
+    const Whole* low_ = nullptr;
+    const Whole* high_ = nullptr;
+    std::vector<Whole>* out_ = nullptr;
+};
+
+class SliceLister {
+public:
+    SliceLister(const MersenneFactorisation& factorisation, const DivisorSlice& slice, DivisorScanSink& sink)
+        : factorisation_(factorisation), windows_(factorisation, sink), events_(slice, sink), sink_(sink)
+    {
+    }
+
+    // Lists [low, high], which holds no more divisors than the candidate has.
+    bool ListRange(const Whole& low, const Whole& high)
+    {
+        if (!sink_.KeepScanning()) return false;
+        switch (windows_.List(low, high, divisors_)) {
+        case WindowLister::Result::Stopped: return false;
+        case WindowLister::Result::Crowded: {
+            const Whole middle = (low + high) / 2;
+            return ListRange(low, middle) && ListRange(middle + 1, high);
+        }
+        case WindowLister::Result::Listed: break;
+        }
+        for (const Whole& divisor : divisors_) {
+            const Whole cofactor = factorisation_.Candidate() / divisor;
+            if (!events_.Find(divisor, DoubleNearest(cofactor))) return false;
+        }
+        return events_.PointsBelow(high + 1);
+    }
+
+private:
+    const MersenneFactorisation& factorisation_;
+    WindowLister windows_;
+    ScanEventOrder events_;
+    DivisorScanSink& sink_;
+    std::vector<Whole> divisors_;
+};
+
+} // namespace
+
+// Windows double in width from the slice's bottom, so a slice spanning many
+// orders of magnitude takes a window per binary order, and a crowded one is split.
+bool ListDivisors(const MersenneFactorisation& factorisation, const DivisorSlice& slice, DivisorScanSink& sink)
+{
+    if (slice.Empty()) return true;
+    SliceLister lister(factorisation, slice, sink);
+    for (Whole low = slice.lowest; low <= slice.highest;) {
+        const Whole high = std::min<Whole>(slice.highest, 2 * low);
+        if (!lister.ListRange(low, high)) return false;
+        low = high + 1;
+    }
+    return true;
+}

@@ -1,0 +1,25 @@
+// What a source of finds reports to its owner, and how it asks whether to go on.
+//
+// Both sources (the divisor scan and the divisor listing of a factorisation) walk
+// their slice upward and report the same events, in the same order, as trying every
+// integer of the slice in turn would: a progress point at each multiple of the
+// progress step, and each divisor found with its cofactor; at a divisor that is
+// both, the progress point comes first. Before the events at one divisor, and
+// before each stretch of work (well under a millisecond), a source asks
+// KeepScanning; a "no" ends it at once, with no further event. Numbers arrive
+// exact, however many bits they need. The worker answers with its reports through
+// Synchronize; tests and the bench answer with recorders and counters.
+#pragma once
+
+#include "numbertheory/WholeNumber.h"
+
+class DivisorScanSink {
+public:
+    virtual bool KeepScanning() = 0;
+    virtual void ProgressPoint(const Whole& divisor) = 0;
+    // cofactor: (2^n − 1) / divisor, exactly, rounded to the nearest double.
+    virtual void DivisorFound(const Whole& divisor, double cofactor) = 0;
+
+protected:
+    ~DivisorScanSink() = default;
+};

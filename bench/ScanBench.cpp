@@ -8,8 +8,10 @@
 // its slowest thread, timed by its own processor time, so other work on the
 // machine does not skew the ratio. With --n89 the bench also runs the whole pass
 // for n = 89 with two workers and prints its verdict and its time on the clock.
+// With --find-cost it measures only the cost of a find's reports (FindCostBench).
 #include "DivisorScan.h"
 #include "Extended.h"
+#include "FindCostBench.h"
 #include "LiteralTrialDivision.h"
 #include "OrvalisThread.h"
 
@@ -180,11 +182,16 @@ void RunN89()
 int main(int argc, char** argv)
 {
     const bool withN89 = argc > 1 && std::strcmp(argv[1], "--n89") == 0;
-    if (argc > 1 && !withN89) {
-        std::fprintf(stderr, "usage: %s [--n89]\n", argv[0]);
+    const bool findCostOnly = argc > 1 && std::strcmp(argv[1], "--find-cost") == 0;
+    if (argc > 1 && !withN89 && !findCostOnly) {
+        std::fprintf(stderr, "usage: %s [--n89 | --find-cost]\n", argv[0]);
         return 2;
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // each row as soon as it is measured, also into a pipe
+    if (findCostOnly) {
+        BenchFindCost();
+        return 0;
+    }
     std::printf("%-28s %14s %14s %14s %10s\n", "case", "divisors", "literal/s", "scan/s", "ratio");
     BenchPass(61, 1);
     BenchPass(61, 2);

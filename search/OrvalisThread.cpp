@@ -71,19 +71,18 @@ void ThreadClass::NameThread()
 {
     pthread_setname_np(pthread_self(), "myThread"); // a name is a courtesy to debuggers; failure is harmless
     Delitel_Count = 0;
+    keptFloors_.Clear();
     Cur = 0;
 }
 
 // The cofactor is dropped when it equals, after rounding to a double, an entry this
-// worker already holds (the divisor just stored included) or the candidate itself.
+// worker keeps (the divisor just kept included) or the candidate itself. The kept
+// entries are asked through the set of their floors, which answers as comparing
+// with each of them would.
 void ThreadClass::AddDelitel(Extended a, Extended b)
 {
     Record(a);
-    bool duplicate = false;
-    const std::uint32_t stored = std::min(Delitel_Count.load(), kDelitelCapacity);
-    for (std::uint32_t i = 0; i < stored; ++i)
-        if (FloorOfDouble(Delitel[i]) == FloorOfDouble(b)) duplicate = true;
-    if (FloorOfDouble(b) == FloorOfDouble(MainForm->Number)) duplicate = true;
+    const bool duplicate = keptFloors_.Contains(b) || FloorOfDouble(b) == FloorOfDouble(MainForm->Number);
     if (duplicate)
         b = 0;
     else
@@ -92,11 +91,14 @@ void ThreadClass::AddDelitel(Extended a, Extended b)
 }
 
 // A value past the table's capacity is still counted and summed, so the verdict
-// stays right; only its entry is not kept.
+// stays right; only its entry is not kept, and so never compared.
 void ThreadClass::Record(Extended value)
 {
     const std::uint32_t count = Delitel_Count.load(std::memory_order_relaxed);
-    if (count < kDelitelCapacity) Delitel[count] = value;
+    if (count < kDelitelCapacity) {
+        Delitel[count] = value;
+        keptFloors_.Insert(value);
+    }
     Delitel_Count.store(count + 1);
     MainForm->All_Delitel_Count.fetch_add(1);
 }

@@ -11,6 +11,7 @@
 #include "AnsiString.h"
 #include "DivisorScan.h"
 #include "Extended.h"
+#include "RecordedFloors.h"
 #include "SysUtils.h"
 #include "Thread.h"
 
@@ -60,4 +61,6 @@ private:
     void DivisorFound(WideUnsigned divisor, double cofactor) override;
     void Record(Extended value);
     void ShowVerdict();
+
+    RecordedFloors keptFloors_{kDelitelCapacity}; // the floors of Delitel's kept entries
 };

@@ -29,8 +29,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Repeats per case, so one pass's start-up (creating workers, the log line) does
-// not dominate a case with few finds.
+// Runs per case; the least time of each kind is taken.
 constexpr int kPassesPerCase = 5;
 // n = 120 has 36,864 finds; the duplicate rule's cost is measured at that size.
 constexpr int kDuplicateRuleFinds = 36'864;
@@ -102,7 +101,7 @@ double ScanOnlySeconds(const TMainForm& form, int n)
 
 struct PassCost {
     double processSeconds;
-    double scanSeconds;
+    double interfaceSeconds; // the interface thread's share: display, event loop, launch
     double clockSeconds;
     long finds;
 };
@@ -116,30 +115,34 @@ PassCost RunPass(TMainForm& form, int n, int workers)
     form.Pow = n;
     form.Cores_Count = static_cast<std::uint16_t>(workers);
     const double cpuBegin = ProcessSeconds();
+    const double interfaceBegin = ThreadSeconds();
     const auto clockBegin = Clock::now();
     form.Timer1Timer(form.Timer1);
     while (!form.Result_Shown) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double cpu = ProcessSeconds() - cpuBegin;
+    const double interface = ThreadSeconds() - interfaceBegin;
     const double clock = std::chrono::duration<double>(Clock::now() - clockBegin).count();
-    return {cpu, ScanOnlySeconds(form, n), clock, FindsOfPass(form)};
+    return {cpu, interface, clock, FindsOfPass(form)};
 }
 
+// The least of several runs: the other work on a shared machine only ever adds.
 void BenchWindowCase(TMainForm& form, int n, int workers)
 {
-    PassCost total{0, 0, 0, 0};
-    for (int pass = 0; pass < kPassesPerCase; ++pass) {
+    PassCost least = RunPass(form, n, workers);
+    double leastScan = ScanOnlySeconds(form, n);
+    for (int pass = 1; pass < kPassesPerCase; ++pass) {
         const PassCost cost = RunPass(form, n, workers);
-        total.processSeconds += cost.processSeconds;
-        total.scanSeconds += cost.scanSeconds;
-        total.clockSeconds += cost.clockSeconds;
-        total.finds += cost.finds;
+        least.processSeconds = std::min(least.processSeconds, cost.processSeconds);
+        least.interfaceSeconds = std::min(least.interfaceSeconds, cost.interfaceSeconds);
+        least.clockSeconds = std::min(least.clockSeconds, cost.clockSeconds);
+        leastScan = std::min(leastScan, ScanOnlySeconds(form, n));
     }
-    const double finds = static_cast<double>(total.finds);
-    std::printf("n=%d, %d worker(s): %ld finds a pass, %.3f s a pass on the clock; processor time per find:"
-                " %.2f us in all, %.2f us scanning, %.2f us reporting\n",
-                n, workers, total.finds / kPassesPerCase, total.clockSeconds / kPassesPerCase,
-                1e6 * total.processSeconds / finds, 1e6 * total.scanSeconds / finds,
-                1e6 * (total.processSeconds - total.scanSeconds) / finds);
+    const double finds = static_cast<double>(least.finds);
+    std::printf("n=%d, %d worker(s): %ld finds, %.3f s a pass on the clock; processor time per find:"
+                " %.2f us in all, %.2f us scanning, %.2f us reporting (%.2f us of it on the interface thread)\n",
+                n, workers, least.finds, least.clockSeconds, 1e6 * least.processSeconds / finds,
+                1e6 * leastScan / finds, 1e6 * (least.processSeconds - leastScan) / finds,
+                1e6 * least.interfaceSeconds / finds);
 }
 
 // One worker's table filled as by n = 120's finds: distinct divisors, cofactors of

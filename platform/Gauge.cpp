@@ -35,4 +35,5 @@ void TCGauge::paintEvent(QPaintEvent*)
     painter.setPen(Qt::black);
     painter.drawRect(frame);
     painter.drawText(inside, Qt::AlignCenter, QString::number(progress_) + QLatin1Char('%'));
+    paintedProgress_ = progress_;
 }

@@ -1,7 +1,11 @@
 // A horizontal bar gauge over 0..100: a sky-blue bar on white in a single-line
 // border, with the whole percentage and "%" centred on it. Progress is clamped to
-// the range and reads back as stored; Refresh repaints at once.
+// the range and reads back as stored; Refresh repaints at once, unless the gauge
+// already shows its progress (a search refreshes it at every report, and the
+// percentage changes about a hundred times a slice).
 #pragma once
+
+#include "Form.h"
 
 #include <QWidget>
 
@@ -11,11 +15,15 @@ public:
 
     int Progress() const { return progress_; }
     void SetProgress(int progress);
-    void Refresh() { repaint(); }
+    void Refresh()
+    {
+        if (paintedProgress_ != progress_) TForm::RepaintNow(this);
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     int progress_ = 0;
+    int paintedProgress_ = -1; // the progress the latest paint showed; none yet
 };

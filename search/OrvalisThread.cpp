@@ -10,14 +10,40 @@
 
 #include <pthread.h>
 
+#include <QLocale>
+
 #include <climits>
 #include <cmath>
+#include <optional>
 
 namespace {
 
 constexpr Extended kProgressFactor = 0.01L;
 constexpr Extended kProgressStepFloor = 10000; // candidates above this get ~100 points a slice
 const AnsiString kFrameLine = AnsiString::fromBytes(std::string(23, '-'));
+
+// The finish time, the elapsed and the remaining time. The caption shows whole
+// seconds, so it is formed again only when one of them (or the locale) changes:
+// about once a second, where reports come many times a millisecond. Interface
+// thread only.
+AnsiString TimeCaption(TDateTime finish, TDateTime past, TDateTime left)
+{
+    struct Shown {
+        std::int64_t finish, past, left;
+        QLocale locale;
+        AnsiString caption;
+    };
+    static std::optional<Shown> shown;
+    const QLocale locale;
+    const std::int64_t finishSeconds = ShownSeconds(finish), pastSeconds = ShownSeconds(past),
+                       leftSeconds = ShownSeconds(left);
+    if (!shown || shown->finish != finishSeconds || shown->past != pastSeconds || shown->left != leftSeconds
+        || shown->locale != locale)
+        shown = Shown{finishSeconds, pastSeconds, leftSeconds, locale,
+                      "Финишное время: "_a + DateTimeToStr(finish) + ". Прошло: "_a + TimeToStr(past)
+                          + ", Осталось: "_a + TimeToStr(left)};
+    return shown->caption;
+}
 
 } // namespace
 
@@ -57,14 +83,18 @@ void ThreadClass::ProgressPoint(WideUnsigned divisor)
     Synchronize([this] { ShowProgress(); });
 }
 
-// The cofactor arrives as the exact one rounded to a double, a whole number.
+// The cofactor arrives as the exact one rounded to a double, a whole number. Both
+// reports of a find go in one synchronized call, progress first: the worker waits
+// for them together, and nothing it writes changes between the two.
 void ThreadClass::DivisorFound(WideUnsigned divisor, double cofactor)
 {
     Cur = static_cast<Extended>(divisor);
     AddDelitel(FloorOfDouble(Cur), cofactor);
     MainForm->Thread_Pos[Thread_Num].store(Cur);
-    Synchronize([this] { ShowProgress(); });
-    Synchronize([this] { ShowDelitel(); });
+    Synchronize([this] {
+        ShowProgress();
+        ShowDelitel();
+    });
 }
 
 void ThreadClass::NameThread()
@@ -155,9 +185,7 @@ void ThreadClass::ShowProgress()
         ProgressPercent(form->Thread_Pos[0].load(), first->Start_Num, first->End_Num));
     form->Past_Time = Now() - form->Start_Time;
     form->Left_Time = LeftTimeFor(form->ProgressBar1->Progress(), form->Past_Time);
-    form->Time_ST->SetCaption("Финишное время: "_a + DateTimeToStr(Now() + form->Left_Time)
-                              + ". Прошло: "_a + TimeToStr(form->Past_Time)
-                              + ", Осталось: "_a + TimeToStr(form->Left_Time));
+    form->Time_ST->SetCaption(TimeCaption(Now() + form->Left_Time, form->Past_Time, form->Left_Time));
     form->ProgressBar1->Refresh();
 }
 

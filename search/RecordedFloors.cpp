@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <new>
 
 namespace {
 
@@ -19,8 +20,9 @@ constexpr std::uint64_t kFibonacciMultiplier = 0x9E3779B97F4A7C15ULL; // 2^64 / 
 
 RecordedFloors::RecordedFloors(std::uint32_t maxEntries)
     : slotBits_(static_cast<std::uint32_t>(std::bit_width(std::max<std::uint64_t>(kSlotsPerEntry * std::uint64_t{maxEntries}, 2) - 1))),
-      slots_(std::make_unique<std::uint64_t[]>(std::size_t{1} << slotBits_))
+      slots_(static_cast<std::uint64_t*>(std::calloc(std::size_t{1} << slotBits_, sizeof(std::uint64_t))))
 {
+    if (!slots_) throw std::bad_alloc();
 }
 
 std::uint64_t RecordedFloors::KeyOf(Extended value)

@@ -9,7 +9,8 @@
 //
 // It is an open-addressing table with linear probing, allocated once with the worker
 // and sized for every entry the worker's table can keep, so nothing is allocated
-// while a slice runs. Keys are the doubles' bit patterns plus one, so a zero slot is
+// while a slice runs. It comes zeroed from calloc, which maps fresh zero pages: a
+// pass with few finds touches few of its 2 MiB, and a worker is created per pass. Keys are the doubles' bit patterns plus one, so a zero slot is
 // empty: no bit pattern of a floor is all ones (that is a NaN, which equals nothing
 // and so is never kept), and −0 is kept as +0, which it equals.
 #pragma once
@@ -17,6 +18,7 @@
 #include "Extended.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 class RecordedFloors {
@@ -34,7 +36,11 @@ private:
     static std::uint64_t KeyOf(Extended value);
     std::uint32_t HomeSlot(std::uint64_t key) const;
 
+    struct FreeSlots {
+        void operator()(std::uint64_t* table) const { std::free(table); }
+    };
+
     std::uint32_t slotBits_;
-    std::unique_ptr<std::uint64_t[]> slots_;
+    std::unique_ptr<std::uint64_t[], FreeSlots> slots_;
     std::uint32_t kept_ = 0;
 };

@@ -11,8 +11,10 @@
 // its slowest thread, timed by its own processor time, so other work on the
 // machine does not skew the ratio. A pass from the factorisation takes the time to
 // factor and prove 2^n − 1 (once, on one thread) and then its slowest listing
-// thread. With --n89 the bench also runs the whole scan of n = 89 with two workers
-// and prints its verdict and its time on the clock.
+// thread. The cost of a find's reports through the window follows (FindCostBench;
+// --find-cost runs that alone). With --n89 the bench also runs the whole scan of
+// n = 89 with two workers and prints its verdict and its time on the clock.
+#include "FindCostBench.h"
 #include "numbertheory/DivisorListing.h"
 #include "numbertheory/DivisorScan.h"
 #include "numbertheory/Extended.h"
@@ -257,11 +259,16 @@ void RunN89()
 int main(int argc, char** argv)
 {
     const bool withN89 = argc > 1 && std::strcmp(argv[1], "--n89") == 0;
-    if (argc > 1 && !withN89) {
-        std::fprintf(stderr, "usage: %s [--n89]\n", argv[0]);
+    const bool findCostOnly = argc > 1 && std::strcmp(argv[1], "--find-cost") == 0;
+    if (argc > 1 && !withN89 && !findCostOnly) {
+        std::fprintf(stderr, "usage: %s [--n89 | --find-cost]\n", argv[0]);
         return 2;
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // each row as soon as it is measured, also into a pipe
+    if (findCostOnly) {
+        BenchFindCost();
+        return 0;
+    }
     std::printf("%-28s %14s %14s %14s %10s\n", "case", "divisors", "literal/s", "scan/s", "ratio");
     BenchPass(61, 1);
     BenchPass(61, 2);
@@ -271,6 +278,8 @@ int main(int argc, char** argv)
     std::printf("\npass, 2 workers   scan s  factorisation s      ratio    finds\n");
     for (const int n : {61, 64, 72, 79}) BenchSources(n, true);
     for (const int n : {89, 107, 120, 127}) BenchSources(n, false);
+    std::printf("\n");
+    BenchFindCost();
     std::printf("\n");
     BenchConsoleSearch();
     if (withN89) RunN89();

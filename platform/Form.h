@@ -1,6 +1,12 @@
 // A top-level window. Refresh repaints it and its children at once, not at the
 // next idle moment.
 //
+// Otherwise the window paints at most once per screen frame. A search changes its
+// counters at every find, many times a millisecond, and each change would cost a
+// paint of the changed captions; a screen shows one state a frame, so the paints in
+// between change nothing anyone sees. A change within a frame of the latest paint
+// is painted when that frame ends, together with every other change made meanwhile.
+//
 // A window laid out for one screen may open on a smaller one. At its first show
 // the window stays at its design position when the whole of it, frame included,
 // lies in the available area of the screen there; otherwise it moves the shortest
@@ -9,12 +15,17 @@
 // window is placed once more when the frame's margins become known.
 #pragma once
 
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QWidget>
 
 class TForm : public QWidget {
 public:
-    TForm() = default;
-    void Refresh() { repaint(); }
+    TForm();
+    void Refresh() { RepaintNow(this); }
+
+    // Repaints a widget of a window at once, whenever it last painted.
+    static void RepaintNow(QWidget* widget);
 
     // Where the frame's top-left corner goes at the first show.
     void SetDesignPosition(QPoint position);
@@ -29,9 +40,14 @@ protected:
 private:
     enum class Placement { NotYet, FrameUnknown, Done };
 
+    bool HoldUntilFrameEnd(QEvent* event);
+    void PaintPendingChanges();
+    void PlaceOnceFrameKnown(QEvent* event);
     QMargins FrameMargins() const;
     void PlaceOnScreen();
 
+    QElapsedTimer sinceLastPaint_;
+    QTimer frameEnd_; // runs while changes wait for the end of the frame
     QPoint designPosition_;
     Placement placement_ = Placement::NotYet;
 };

@@ -38,6 +38,7 @@ void TCGauge::paintEvent(QPaintEvent*)
     DrawFrameAndBar(painter);
     painter.setPen(Qt::black);
     painter.drawText(rect().adjusted(1, 1, -1, -1), Qt::AlignCenter, QString::number(progress_) + QLatin1Char('%'));
+    paintedProgress_ = progress_;
 }
 
 // Paints in the device's own pixels: the widget's edges are snapped to the pixel

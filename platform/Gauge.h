@@ -1,11 +1,15 @@
 // A horizontal bar gauge over 0..100: a sky-blue bar on white in a single-line
 // border, with the whole percentage and "%" centred on it. Progress is clamped to
-// the range and reads back as stored; Refresh repaints at once.
+// the range and reads back as stored; Refresh repaints at once, unless the gauge
+// already shows its progress (a search refreshes it at every report, and the
+// percentage changes about a hundred times a slice).
 //
 // The border and the bar are drawn in whole device pixels, at any device pixel
 // ratio: with a fractional ratio a one-pixel line in logical coordinates falls
 // between device pixels and is smeared or lost.
 #pragma once
+
+#include "Form.h"
 
 #include <QWidget>
 
@@ -17,7 +21,10 @@ public:
 
     int Progress() const { return progress_; }
     void SetProgress(int progress);
-    void Refresh() { repaint(); }
+    void Refresh()
+    {
+        if (paintedProgress_ != progress_) TForm::RepaintNow(this);
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -26,4 +33,5 @@ private:
     void DrawFrameAndBar(QPainter& painter) const;
 
     int progress_ = 0;
+    int paintedProgress_ = -1; // the progress the latest paint showed; none yet
 };

@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -106,11 +107,23 @@ AnsiString FloatToStr(Extended value)
     return AnsiString::fromQString(QString::fromStdString(sign + text));
 }
 
+// localtime_r reads the zone only on its first call (localtime and tzset read it
+// again at every call), and the split of a second into date and time is kept.
 TDateTime Now()
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    return static_cast<double>(kDayZero.daysTo(now.date()))
-         + now.time().msecsSinceStartOfDay() / static_cast<double>(kMsPerDay);
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    thread_local std::time_t splitSecond = -1;
+    thread_local std::int64_t days = 0, msOfDay = 0;
+    if (now.tv_sec != splitSecond) {
+        std::tm local{};
+        localtime_r(&now.tv_sec, &local);
+        const QDate date(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+        days = kDayZero.daysTo(date);
+        msOfDay = 1000 * (3600 * std::int64_t{local.tm_hour} + 60 * local.tm_min + local.tm_sec);
+        splitSecond = now.tv_sec;
+    }
+    return static_cast<double>(days) + static_cast<double>(msOfDay + now.tv_nsec / 1'000'000) / kMsPerDay;
 }
 
 TDateTime Time()
@@ -122,6 +135,11 @@ TDateTime Time()
 AnsiString TimeToStr(TDateTime value)
 {
     return AnsiString::fromQString(QLocale().toString(timeOfDay(value), longTimeFormat()));
+}
+
+std::int64_t ShownSeconds(TDateTime value)
+{
+    return wholeMilliseconds(value) / 1000;
 }
 
 AnsiString DateTimeToStr(TDateTime value)

@@ -24,6 +24,9 @@ int StrToInt(const AnsiString& text);
 // "1.84467440737096E19"; trailing zeros and a needless separator dropped.
 AnsiString FloatToStr(Extended value);
 
+// The local date and time, to the millisecond. The time zone is read once, when the
+// clock is first asked: the clock is read at every report, and reading the zone
+// afresh each time costs more than the rest of a report's formatting.
 TDateTime Now();
 TDateTime Time(); // the time of day only
 
@@ -33,3 +36,7 @@ AnsiString TimeToStr(TDateTime value);
 
 // The short date format, a blank, then TimeToStr.
 AnsiString DateTimeToStr(TDateTime value);
+
+// The whole seconds that TimeToStr and DateTimeToStr show of a value: two values
+// with the same whole seconds have the same texts in the same locale.
+std::int64_t ShownSeconds(TDateTime value);

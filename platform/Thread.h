@@ -8,11 +8,13 @@
 //
 // Nothing may wait forever: WaitFor, called on the interface thread, keeps running
 // the synchronized calls of every worker while it waits, so a worker blocked in
-// Synchronize can always finish. The event loop runs them as well (CheckSynchronize
-// is posted to it on every request). Disposing of a started TThread waits for it.
+// Synchronize can always finish. The event loop runs them as well (a request posts
+// CheckSynchronize to it unless one is already pending). A call allocates nothing.
+// Disposing of a started TThread waits for it.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <thread>
 
@@ -30,6 +32,8 @@ public:
     // Waits until the thread has ended, serving synchronized calls meanwhile.
     void WaitFor();
 
+    struct SyncRequest; // a call waiting in the queue of synchronized calls
+
 protected:
     virtual void Execute() = 0;
     void Synchronize(const std::function<void()>& method);
@@ -40,6 +44,9 @@ private:
     std::thread thread_;
     std::atomic<bool> terminated_{false};
     bool finished_ = false; // guarded by the synchronization mutex
+    std::condition_variable syncDone_; // this thread's synchronized call has run
+
+    friend void CheckSynchronize();
 };
 
 // Runs every pending synchronized call. Interface thread only.

@@ -15,9 +15,12 @@
 
 #include <pthread.h>
 
+#include <QLocale>
+
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -26,6 +29,29 @@ namespace {
 // second a Stop may take, and the waking costs nothing.
 constexpr std::chrono::milliseconds kStopPollInterval{20};
 const AnsiString kFrameLine = AnsiString::fromBytes(std::string(23, '-'));
+
+// The finish time, the elapsed and the remaining time. The caption shows whole
+// seconds, so it is formed again only when one of them (or the locale) changes:
+// about once a second, where reports come many times a millisecond. Interface
+// thread only.
+AnsiString TimeCaption(TDateTime finish, TDateTime past, TDateTime left)
+{
+    struct Shown {
+        std::int64_t finish, past, left;
+        QLocale locale;
+        AnsiString caption;
+    };
+    static std::optional<Shown> shown;
+    const QLocale locale;
+    const std::int64_t finishSeconds = ShownSeconds(finish), pastSeconds = ShownSeconds(past),
+                       leftSeconds = ShownSeconds(left);
+    if (!shown || shown->finish != finishSeconds || shown->past != pastSeconds || shown->left != leftSeconds
+        || shown->locale != locale)
+        shown = Shown{finishSeconds, pastSeconds, leftSeconds, locale,
+                      "Финишное время: "_a + DateTimeToStr(finish) + ". Прошло: "_a + TimeToStr(past)
+                          + ", Осталось: "_a + TimeToStr(left)};
+    return shown->caption;
+}
 
 } // namespace
 
@@ -76,33 +102,36 @@ void ThreadClass::ProgressPoint(const Whole& divisor)
     Synchronize([this] { ShowProgress(); });
 }
 
-// The cofactor arrives as the exact one rounded to a double, a whole number.
+// The cofactor arrives as the exact one rounded to a double, a whole number. Both
+// reports of a find go in one synchronized call, progress first: the worker waits
+// for them together, and nothing it writes changes between the two.
 void ThreadClass::DivisorFound(const Whole& divisor, double cofactor)
 {
     Cur = ExtendedNearest(divisor);
     AddDelitel(FloorOfDouble(Cur), cofactor);
     MainForm->Thread_Pos[Thread_Num].store(Cur);
-    Synchronize([this] { ShowProgress(); });
-    Synchronize([this] { ShowDelitel(); });
+    Synchronize([this] {
+        ShowProgress();
+        ShowDelitel();
+    });
 }
 
 void ThreadClass::NameThread()
 {
     pthread_setname_np(pthread_self(), "myThread"); // a name is a courtesy to debuggers; failure is harmless
     Delitel_Count = 0;
+    keptFloors_.Clear();
     Cur = 0;
 }
 
 // The cofactor is dropped when it equals, after rounding to a double, an entry this
-// worker already holds (the divisor just stored included) or the candidate itself.
+// worker keeps (the divisor just kept included) or the candidate itself. The kept
+// entries are asked through the set of their floors, which answers as comparing
+// with each of them would.
 void ThreadClass::AddDelitel(Extended a, Extended b)
 {
     Record(a);
-    bool duplicate = false;
-    const std::uint32_t stored = std::min(Delitel_Count.load(), kDelitelCapacity);
-    for (std::uint32_t i = 0; i < stored; ++i)
-        if (FloorOfDouble(Delitel[i]) == FloorOfDouble(b)) duplicate = true;
-    if (FloorOfDouble(b) == FloorOfDouble(MainForm->Number)) duplicate = true;
+    const bool duplicate = keptFloors_.Contains(b) || FloorOfDouble(b) == FloorOfDouble(MainForm->Number);
     if (duplicate)
         b = 0;
     else
@@ -111,11 +140,14 @@ void ThreadClass::AddDelitel(Extended a, Extended b)
 }
 
 // A value past the table's capacity is still counted and summed, so the verdict
-// stays right; only its entry is not kept.
+// stays right; only its entry is not kept, and so never compared.
 void ThreadClass::Record(Extended value)
 {
     const std::uint32_t count = Delitel_Count.load(std::memory_order_relaxed);
-    if (count < kDelitelCapacity) Delitel[count] = value;
+    if (count < kDelitelCapacity) {
+        Delitel[count] = value;
+        keptFloors_.Insert(value);
+    }
     Delitel_Count.store(count + 1);
     MainForm->All_Delitel_Count.fetch_add(1);
 }
@@ -172,9 +204,7 @@ void ThreadClass::ShowProgress()
         ProgressPercent(form->Thread_Pos[0].load(), first->Start_Num, first->End_Num));
     form->Past_Time = Now() - form->Start_Time;
     form->Left_Time = LeftTimeFor(form->ProgressBar1->Progress(), form->Past_Time);
-    form->Time_ST->SetCaption("Финишное время: "_a + DateTimeToStr(Now() + form->Left_Time)
-                              + ". Прошло: "_a + TimeToStr(form->Past_Time)
-                              + ", Осталось: "_a + TimeToStr(form->Left_Time));
+    form->Time_ST->SetCaption(TimeCaption(Now() + form->Left_Time, form->Past_Time, form->Left_Time));
     form->ProgressBar1->Refresh();
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "AnsiString.h"
+#include "RecordedFloors.h"
 #include "numbertheory/DivisorSlice.h"
 #include "numbertheory/Extended.h"
 #include "numbertheory/ScanSink.h"
@@ -63,4 +64,6 @@ private:
     void DivisorFound(const Whole& divisor, double cofactor) override;
     void Record(Extended value);
     void ShowVerdict();
+
+    RecordedFloors keptFloors_{kDelitelCapacity}; // the floors of Delitel's kept entries
 };

@@ -1,10 +1,12 @@
 // The search engine driven through the window's state: slices of a launch, what
 // each worker records, pass totals and verdict lines, and how Stop and verdicts meet.
 #include "FormFixture.h"
+#include "LinearDuplicateRule.h"
 
 #include <QRegularExpression>
 
 #include <cmath>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -64,6 +66,8 @@ private slots:
     void searchRunsFromExponentToExponent();
     void fullTableKeepsCountingWithoutOverrun();
     void workerSearchesTheExponentOfItsSlice();
+    void duplicateRuleEqualsTheLinearOne_data();
+    void duplicateRuleEqualsTheLinearOne();
     void stopDuringPassLeavesNoVerdict();
     void verdictAfterStopChangesNothing();
     void verdictAfterStopAndRestartChangesNothing();
@@ -285,6 +289,63 @@ void EngineTest::workerSearchesTheExponentOfItsSlice()
     QCOMPARE(worker->Delitel_Count.load(), 3u);
     QCOMPARE(worker->Delitel[1], Extended(23));
     QCOMPARE(worker->Delitel[2], Extended(89));
+}
+
+// Each row: the candidate, how many distinct finds fill the table first, then the
+// finds (divisor, cofactor) whose outcome the two rules must agree on.
+void EngineTest::duplicateRuleEqualsTheLinearOne_data()
+{
+    QTest::addColumn<Extended>("number");
+    QTest::addColumn<int>("prefill");
+    QTest::addColumn<QList<QList<Extended>>>("finds");
+
+    const Extended e53 = twoTo(53), e60 = twoTo(60), e61 = twoTo(61);
+    QTest::newRow("n=15") << Extended(32767) << 0
+                          << QList<QList<Extended>>{{1, 32767}, {7, 4681}, {31, 1057}, {151, 217}, {217, 151}};
+    QTest::newRow("square root") << Extended(9) << 0 << QList<QList<Extended>>{{1, 9}, {3, 3}};
+    // Above 2^53 neighbouring whole numbers round to one double (ties to even).
+    QTest::newRow("double rounding")
+        << (twoTo(62) - 1) << 0
+        << QList<QList<Extended>>{{3, e60 + 1},     {5, e60 + 3},     {7, e60 + 200},  {9, e60 + 129},
+                                  {11, e60 + 128},  {13, e53 + 1},    {15, e53},       {17, e53 + 2},
+                                  {19, e53 + 3},    {21, e53 + 4},    {23, 7.75L},     {25, 7.25L},
+                                  {27, 21},         {29, 0},          {31, -0.0L}};
+    // The cofactor of 1 is the candidate; values that round to its double count as it.
+    QTest::newRow("candidate")
+        << (e61 - 1) << 0
+        << QList<QList<Extended>>{{1, e61 - 1}, {3, e61 + 100}, {5, e61 - 301}, {7, e61 - 129}, {9, e61 - 127}};
+    // 49,999 finds keep 99,998 entries; the table then fills, and what lies past
+    // its end is neither kept nor compared.
+    QTest::newRow("capacity edge")
+        << Extended(1e15L) << 49'999
+        << QList<QList<Extended>>{{1000001, 1000003}, {1000005, 1000007}, {1000009, 1000005},
+                                  {1000011, 1000003}, {1000013, 7},       {1000015, 1000015},
+                                  {1000017, 1000007}};
+}
+
+void EngineTest::duplicateRuleEqualsTheLinearOne()
+{
+    QFETCH(Extended, number);
+    QFETCH(int, prefill);
+    QFETCH(QList<QList<Extended>>, finds);
+    FormFixture form;
+    form->Number = number;
+    auto worker = std::make_unique<ThreadClass>();
+    for (int i = 0; i < prefill; ++i) worker->AddDelitel(2 * i + 1, 2 * i + 2);
+    QCOMPARE(worker->Delitel_Count.load(), static_cast<std::uint32_t>(2 * prefill));
+    LinearDuplicateRule reference{ThreadClass::kDelitelCapacity,
+                                  {worker->Delitel.begin(), worker->Delitel.begin() + 2 * prefill},
+                                  worker->Delitel_Count, worker->Delitel_Sum};
+
+    for (const QList<Extended>& find : finds) {
+        worker->AddDelitel(find[0], find[1]);
+        reference.Add(find[0], find[1], number);
+        const QByteArray where = QByteArray::number(static_cast<double>(find[0]), 'f', 0);
+        QVERIFY2(worker->Delitel_Count == reference.count, where);
+        QVERIFY2(worker->Delitel_Sum == reference.sum, where);
+    }
+    QCOMPARE(reference.kept.size(), std::min<std::size_t>(reference.count, ThreadClass::kDelitelCapacity));
+    for (std::size_t i = 0; i < reference.kept.size(); ++i) QCOMPARE(worker->Delitel[i], reference.kept[i]);
 }
 
 // A long pass stopped in the middle: its opening line stays, Stop's line follows,

@@ -19,6 +19,16 @@ namespace {
 
 constexpr double kSecond = 1.0 / 86400;
 
+// Counts its paints.
+class PaintCounter : public QWidget {
+public:
+    explicit PaintCounter(QWidget* parent) : QWidget(parent) { resize(40, 20); }
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override { ++paints; }
+};
+
 Extended twoTo(int n)
 {
     return std::ldexp(static_cast<Extended>(1), n);
@@ -61,6 +71,8 @@ private slots:
     void windowPlacedWithinTheScreen();
     void gaugeDrawsWholeDevicePixels_data();
     void gaugeDrawsWholeDevicePixels();
+    void nowIsTheLocalDateAndTime();
+    void formPaintsEveryChangeAndABurstOnce();
 };
 
 void PlatformTest::textIsHeldInCodePage1251()
@@ -333,6 +345,45 @@ void PlatformTest::gaugeDrawsWholeDevicePixels()
     QCOMPARE(at(left + border, top + border), skyBlue);
     QCOMPARE(at(right - border, bottom - border), white);
     QCOMPARE(at(right - border, top + border), white);
+}
+
+void PlatformTest::nowIsTheLocalDateAndTime()
+{
+    const QDateTime local = QDateTime::currentDateTime();
+    const TDateTime now = Now();
+    const TDateTime expected = static_cast<double>(QDate(1899, 12, 30).daysTo(local.date()))
+                             + local.time().msecsSinceStartOfDay() / 86'400'000.0;
+    QVERIFY2(std::fabs(now - expected) < kSecond, qPrintable(QString::number(now, 'f', 8)));
+    QVERIFY(std::fabs(Time() - (now - std::floor(now))) < kSecond);
+}
+
+// A change made long after the latest paint is painted; a burst of changes within
+// one frame is painted together, and its last change is not lost.
+void PlatformTest::formPaintsEveryChangeAndABurstOnce()
+{
+    TForm form;
+    auto* widget = new PaintCounter(&form);
+    form.resize(100, 50);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTRY_VERIFY(widget->paints > 0);
+
+    for (int change = 0; change < 3; ++change) {
+        QTest::qWait(40);
+        const int before = widget->paints;
+        widget->update();
+        QTRY_VERIFY(widget->paints > before);
+    }
+
+    QTest::qWait(40);
+    const int before = widget->paints;
+    for (int change = 0; change < 100; ++change) {
+        widget->update();
+        QCoreApplication::processEvents();
+    }
+    QTRY_VERIFY(widget->paints > before);
+    QTest::qWait(40);
+    QVERIFY2(widget->paints - before < 50, qPrintable(QString::number(widget->paints - before)));
 }
 
 QTEST_MAIN(PlatformTest)

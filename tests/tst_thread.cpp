@@ -38,6 +38,7 @@ private slots:
     void synchronizedCallsRunOnTheInterfaceThreadInOrder();
     void waitForServesCallsWithoutTheEventLoop();
     void eventLoopServesCalls();
+    void eventLoopServesCallsQueuedTogether();
     void exceptionInACallReachesTheWorker();
     void exceptionLeavingExecuteEndsTheThreadQuietly();
     void terminatedBeforeResumeSkipsExecute();
@@ -86,6 +87,25 @@ void ThreadTest::eventLoopServesCalls()
     ProbeThread worker([&](ProbeThread& self) { self.Call([&] { ran = true; }); });
     worker.Resume();
     QTRY_VERIFY(ran);
+}
+
+// Workers that queue while the interface thread is busy share one wake-up of the
+// event loop; it must still serve every call of every worker.
+void ThreadTest::eventLoopServesCallsQueuedTogether()
+{
+    std::atomic<int> calls{0};
+    std::atomic<int> done{0};
+    auto body = [&](ProbeThread& self) {
+        for (int i = 0; i < 100; ++i) self.Call([&] { ++calls; });
+        ++done;
+    };
+    ProbeThread first(body), second(body), third(body);
+    first.Resume();
+    second.Resume();
+    third.Resume();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // let all three queue
+    QTRY_COMPARE_WITH_TIMEOUT(done.load(), 3, 60'000);
+    QCOMPARE(calls.load(), 300);
 }
 
 void ThreadTest::exceptionInACallReachesTheWorker()

@@ -15,7 +15,7 @@
 // and so is never kept), and −0 is kept as +0, which it equals.
 #pragma once
 
-#include "Extended.h"
+#include "numbertheory/Extended.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -5,7 +5,7 @@
 // summed but not kept, and so not compared.
 #pragma once
 
-#include "Extended.h"
+#include "numbertheory/Extended.h"
 
 #include <cstdint>
 #include <vector>

@@ -134,6 +134,7 @@ bool ScanForDivisors(const DivisorSlice& slice, DivisorScanSink& sink, std::size
 
     for (WideUnsigned bottom = lowest;; bottom += width) {
         if (!sink.KeepScanning()) return false;
+        sink.Reached(WholeFromWide(bottom));
         const WideUnsigned top = std::min(bottom + width - 1, highest);
         for (const WideUnsigned divisor : scanner.DivisorsUpTo(top))
             if (!events.Find(WholeFromWide(divisor), candidate.CofactorRounded(divisor))) return false;

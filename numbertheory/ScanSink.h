@@ -19,6 +19,10 @@ public:
     virtual void ProgressPoint(const Whole& divisor) = 0;
     // cofactor: (2^n − 1) / divisor, exactly, rounded to the nearest double.
     virtual void DivisorFound(const Whole& divisor, double cofactor) = 0;
+    // Every trial divisor below divisor has been tried. The scan says so at each
+    // stretch of work, for a live view of where a slice stands between its events;
+    // it is no event of the slice, and a sink may pass it over.
+    virtual void Reached(const Whole& divisor) { (void)divisor; }
 
 protected:
     ~DivisorScanSink() = default;

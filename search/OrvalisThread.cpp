@@ -95,9 +95,15 @@ bool ThreadClass::KeepScanning()
     return MainForm->Started.load(std::memory_order_relaxed) && !Terminated();
 }
 
+void ThreadClass::Reached(const Whole& divisor)
+{
+    Live_Pos.store(ExtendedNearest(divisor));
+}
+
 void ThreadClass::ProgressPoint(const Whole& divisor)
 {
     Cur = ExtendedNearest(divisor);
+    Live_Pos.store(Cur);
     MainForm->Thread_Pos[0].store(Cur);
     Synchronize([this] { ShowProgress(); });
 }
@@ -109,6 +115,7 @@ void ThreadClass::DivisorFound(const Whole& divisor, double cofactor)
 {
     Cur = ExtendedNearest(divisor);
     AddDelitel(FloorOfDouble(Cur), cofactor);
+    Live_Pos.store(Cur);
     MainForm->Thread_Pos[Thread_Num].store(Cur);
     Synchronize([this] {
         ShowProgress();

@@ -12,6 +12,7 @@
 
 #include "AnsiString.h"
 #include "RecordedFloors.h"
+#include "SharedExtended.h"
 #include "numbertheory/DivisorSlice.h"
 #include "numbertheory/Extended.h"
 #include "numbertheory/ScanSink.h"
@@ -36,6 +37,9 @@ public:
     Extended Delitel_Sum = 0;
     std::atomic<std::uint32_t> Delitel_Count{0};
     std::uint8_t Thread_Num = 0;
+    // Where the worker's search stands: the latest trial divisor it has reached, at
+    // its events and, in a scan, between them. For the window's signs of life only.
+    SharedExtended Live_Pos;
     std::uint32_t Search_Number = 0; // the search this worker's pass belongs to
 
     void NameThread();
@@ -62,6 +66,7 @@ private:
     bool KeepScanning() override;
     void ProgressPoint(const Whole& divisor) override;
     void DivisorFound(const Whole& divisor, double cofactor) override;
+    void Reached(const Whole& divisor) override;
     void Record(Extended value);
     void ShowVerdict();
 

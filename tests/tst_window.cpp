@@ -454,7 +454,7 @@ void WindowTest::liveTooltipsShowSignsOfLife_data()
 }
 
 // Shown while a pass runs that reports nothing more, the tooltip's elapsed time
-// moves on; the displays keep what the reports wrote.
+// and worker 0's position move on; the displays keep what the reports wrote.
 void WindowTest::liveTooltipsShowSignsOfLife()
 {
     QFETCH(bool, onGauge);
@@ -473,8 +473,9 @@ void WindowTest::liveTooltipsShowSignsOfLife()
     const QRegularExpression live(text("\nПрошло с начала прохода: (\\d\\d:\\d\\d:\\d\\d)\nПоток 0 дошёл до делителя (\\d+)$"));
     QRegularExpressionMatch first = live.match(QToolTip::text());
     QVERIFY2(first.hasMatch(), qPrintable(QToolTip::text()));
-    QCOMPARE(first.captured(2).toDouble(), static_cast<double>(form->Thread_Pos[0].load()));
+    QVERIFY(first.captured(2).toDouble() >= static_cast<double>(form->Thread_Pos[0].load()));
     QTRY_VERIFY_WITH_TIMEOUT(live.match(QToolTip::text()).captured(1) != first.captured(1), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(live.match(QToolTip::text()).captured(2).toDouble() > first.captured(2).toDouble(), 5000);
     QCOMPARE(form->Time_ST->text(), shownTime);
     QCOMPARE(form->ProgressBar1->Progress(), shownProgress);
 

@@ -1,6 +1,7 @@
 #include "PassTooltips.h"
 
 #include "Orvalis.h"
+#include "OrvalisThread.h"
 
 #include <QHelpEvent>
 #include <QToolTip>
@@ -56,7 +57,7 @@ bool TPassTooltips::PassRunning() const
 AnsiString TPassTooltips::PassLines() const
 {
     return "Прошло с начала прохода: "_a + TimeToStr(Now() - form_.Start_Time)
-         + "\nПоток 0 дошёл до делителя "_a + FloatToStr(form_.Thread_Pos[0].load());
+         + "\nПоток 0 дошёл до делителя "_a + FloatToStr(form_.Threads[0]->Live_Pos.load());
 }
 
 bool TPassTooltips::eventFilter(QObject* watched, QEvent* event)

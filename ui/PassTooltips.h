@@ -4,7 +4,8 @@
 // The displays move only at the workers' reports, which can be minutes apart, and
 // for a large exponent not at all. So the tooltips of the gauge and of the time
 // panel add the pass's elapsed time, on the clock, and the trial divisor worker 0
-// last reported (Thread_Pos[0], read whole under its lock). Their text is made
+// has reached (its Live_Pos, read whole under its lock: it moves between reports
+// too, at each stretch of a scan). Their text is made
 // afresh when the tooltip opens and, while it is shown, every half second. They
 // only read the search state; the displays keep what the reports wrote.
 #pragma once

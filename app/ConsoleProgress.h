@@ -1,12 +1,21 @@
 // The in-place progress line on standard error: the exponent of the running pass,
-// its gauge percentage and its remaining time, as the window's gauge and time line
-// show them.
+// its gauge percentage, its elapsed time and its remaining time, as the window's
+// gauge and time line show them.
+//
+// The elapsed time is counted from the pass's start at every redraw, so it moves
+// even while the pass reaches no progress point. The remaining time is the window's
+// estimate, which only a progress point of this pass makes: until then the line
+// shows "—" rather than an estimate left over from the pass before. A progress
+// point writes the window's elapsed time (Past_Time), so a value other than the one
+// it held when the pass opened tells that one has come.
 //
 // It is redrawn over itself (carriage return, erase to the end of the line), which
 // only a terminal shows as intended; on a pipe or a file nothing is written, so
 // captured error output holds errors only. Erase it before printing anything else
 // to the same terminal.
 #pragma once
+
+#include "SysUtils.h"
 
 #include <cstdio>
 
@@ -16,11 +25,16 @@ class ConsoleProgress {
 public:
     explicit ConsoleProgress(std::FILE* terminal);
 
+    // Call when a pass has opened, before its workers run.
+    void passOpened(const TMainForm& form);
     void show(const TMainForm& form);
     void erase();
 
 private:
+    bool hasEstimate(const TMainForm& form) const;
+
     std::FILE* terminal_;
     bool isTerminal_;
     bool shown_ = false;
+    TDateTime pastTimeAtOpening_ = 0;
 };

@@ -17,6 +17,7 @@ namespace {
 
 constexpr Extended kProgressFactor = 0.01L;
 constexpr Extended kProgressStepFloor = 10000; // candidates above this get ~100 points a slice
+constexpr double kSecondsPerDay = 86400;
 const AnsiString kFrameLine = AnsiString::fromBytes(std::string(23, '-'));
 
 } // namespace
@@ -128,6 +129,8 @@ void ThreadClass::ShowVerdict()
     if (perfect) form->Memo->AddLine(kFrameLine);
     form->Memo->AddLine(form->Result_Str);
     if (perfect) form->Memo->AddLine(kFrameLine);
+    emit form->PassVerdict({static_cast<int>(form->Pow), perfect, form->All_Delitel_Count, total,
+                            (Now() - form->Start_Time) * kSecondsPerDay});
 
     for (int i = 0; i < form->Cores_Count; ++i) form->Threads[i]->Terminate();
     form->Pow = form->Pow + 1;

@@ -27,7 +27,7 @@ void ThreadClass::Execute()
     NameThread();
     while (!Terminated()) {
         Delitel_Sum = 0;
-        if (!ScanForDivisors(SliceToScan(MainForm->Pow, MainForm->Number, Start_Num, End_Num, Thread_Num == 0), *this))
+        if (!ScanForDivisors(SliceToScan(Pass_Pow, MainForm->Number, Start_Num, End_Num, Thread_Num == 0), *this))
             return;
         ThreadFinished();
     }

@@ -28,6 +28,7 @@ public:
     std::array<Extended, kDelitelCapacity> Delitel;
     Extended Start_Num = 0;
     Extended End_Num = 0;
+    Extended Pass_Pow = 0; // the exponent n of this worker's pass, given with its slice
     Extended Delitel_Sum = 0;
     std::atomic<std::uint32_t> Delitel_Count{0};
     std::uint8_t Thread_Num = 0;

@@ -58,6 +58,7 @@ private slots:
     void verdictLines();
     void searchRunsFromExponentToExponent();
     void fullTableKeepsCountingWithoutOverrun();
+    void workerSearchesTheExponentOfItsSlice();
     void stopDuringPassLeavesNoVerdict();
     void verdictAfterStopChangesNothing();
     void verdictAfterStopAndRestartChangesNothing();
@@ -102,6 +103,7 @@ void EngineTest::slicesOfALaunch()
         QCOMPARE(form->Threads[i]->Thread_Num, i);
         QCOMPARE(form->Threads[i]->Start_Num, start);
         QCOMPARE(form->Threads[i]->End_Num, ends[i]);
+        QCOMPARE(form->Threads[i]->Pass_Pow, Extended(n));
         start = ends[i];
     }
     QVERIFY(form->Threads[k] == nullptr);
@@ -254,6 +256,30 @@ void EngineTest::fullTableKeepsCountingWithoutOverrun()
     QCOMPARE(worker.Delitel_Count.load(), ThreadClass::kDelitelCapacity + 1);
     QCOMPARE(worker.Delitel_Sum, Extended(8));
     QCOMPARE(form->All_Delitel_Count.load(), 2);
+}
+
+// The window's Pow may change while a worker runs (Stop rewrites it); the worker
+// searches the exponent it was given with its slice.
+void EngineTest::workerSearchesTheExponentOfItsSlice()
+{
+    FormFixture form;
+    form->Timer1->setInterval(24 * 3600 * 1000);
+    form->Pow = 4;
+    form->Number = 2047;
+    form->Cores_Count = 1;
+    form->Active_Threads = 1;
+    form->Started = true;
+    auto* worker = new ThreadClass();
+    form->Threads[0] = worker; // the window owns it from here
+    worker->Start_Num = 0;
+    worker->End_Num = 45;
+    worker->Pass_Pow = 11;
+    worker->Resume();
+    QVERIFY(QTest::qWaitFor([&] { return form->Result_Shown; }, 120'000));
+
+    QCOMPARE(worker->Delitel_Count.load(), 3u);
+    QCOMPARE(worker->Delitel[1], Extended(23));
+    QCOMPARE(worker->Delitel[2], Extended(89));
 }
 
 // A long pass stopped in the middle: its opening line stays, Stop's line follows,

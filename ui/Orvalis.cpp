@@ -248,6 +248,9 @@ void TMainForm::CreateWorkers()
 
 // Slice i is (floor(i*S/k), floor((i+1)*S/k)], each quotient rounded to a double
 // before the floor; neighbours share one computation, so the slices meet exactly.
+// Each worker gets the pass's exponent with its slice: a Stop may rewrite Pow while
+// the worker starts, so a worker reads nothing of the window's state but Started
+// and Number.
 void TMainForm::AssignSlices()
 {
     const Extended k = Cores_Count;
@@ -255,6 +258,7 @@ void TMainForm::AssignSlices()
         ThreadClass* worker = Threads[i];
         worker->Start_Num = FloorOfDouble(static_cast<Extended>(i) * Sqrt_Number / k);
         worker->End_Num = FloorOfDouble(static_cast<Extended>(i + 1) * Sqrt_Number / k);
+        worker->Pass_Pow = Pow;
         worker->Thread_Num = static_cast<std::uint8_t>(i);
     }
 }

@@ -22,7 +22,7 @@ void ConsoleProgress::passOpened(const TMainForm& form)
 
 bool ConsoleProgress::hasEstimate(const TMainForm& form) const
 {
-    return form.Past_Time != pastTimeAtOpening_;
+    return form.Past_Time != pastTimeAtOpening_ && form.ProgressBar1->Progress() > 0;
 }
 
 void ConsoleProgress::show(const TMainForm& form)

@@ -4,10 +4,13 @@
 //
 // The elapsed time is counted from the pass's start at every redraw, so it moves
 // even while the pass reaches no progress point. The remaining time is the window's
-// estimate, which only a progress point of this pass makes: until then the line
-// shows "—" rather than an estimate left over from the pass before. A progress
-// point writes the window's elapsed time (Past_Time), so a value other than the one
-// it held when the pass opened tells that one has come.
+// estimate, which only a report of this pass with the gauge past 0% makes: the
+// window divides the elapsed time by the gauge's percentage plus a thousandth, so at
+// 0% (the find of the divisor 1, the first progress point) it shows 100000 times the
+// elapsed time, and before the pass's first report the estimate of the pass before.
+// Until then the line shows "—". A report writes the window's elapsed time
+// (Past_Time), so a value other than the one it held when the pass opened tells
+// that the gauge is this pass's.
 //
 // It is redrawn over itself (carriage return, erase to the end of the line), which
 // only a terminal shows as intended; on a pipe or a file nothing is written, so

@@ -24,20 +24,30 @@ extern "C" void writeToPipe(int signalNumber)
     errno = savedErrno;
 }
 
+sigset_t stopSignalSet()
+{
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    for (const int signalNumber : kStopSignals) sigaddset(&stopSignals, signalNumber);
+    return stopSignals;
+}
+
+// The handler blocks both signals while it runs: when both are pending at once (at
+// the unblocking below), the kernel would otherwise start the second one's handler
+// on top of the first one's, and its byte, written first, would pass for the first
+// signal.
 void setAction(void (*handler)(int))
 {
     struct sigaction action {};
     action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
+    action.sa_mask = stopSignalSet();
     action.sa_flags = SA_RESTART;
     for (const int signalNumber : kStopSignals) sigaction(signalNumber, &action, nullptr);
 }
 
 void unblock()
 {
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    for (const int signalNumber : kStopSignals) sigaddset(&stopSignals, signalNumber);
+    const sigset_t stopSignals = stopSignalSet();
     pthread_sigmask(SIG_UNBLOCK, &stopSignals, nullptr);
 }
 

@@ -2,7 +2,7 @@
 // of a range and their rows for scripts, refused command lines, help and version, a
 // stop by signal in the middle of a pass and the exit status it earns, output that
 // cannot be written, and the processor count of a narrowed affinity mask.
-#include "SystemInfo.h"
+#include "ConsoleProcess.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -21,80 +21,6 @@
 #include <cstdint>
 
 namespace {
-
-constexpr int kGenerousWait = 300'000; // ms: the machine may be loaded
-
-QString text(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
-int processorCount()
-{
-    SYSTEM_INFO info;
-    GetSystemInfo(&info);
-    return static_cast<int>(info.dwNumberOfProcessors);
-}
-
-QString twoWorkersAtMost()
-{
-    return QString::number(std::min(2, processorCount()));
-}
-
-// No display of any kind, and a fixed locale for the time and number formats.
-QProcessEnvironment withoutDisplay()
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    return environment;
-}
-
-void startConsole(QProcess& process, const QStringList& arguments)
-{
-    process.setProcessEnvironment(withoutDisplay());
-    process.start(QStringLiteral(ORVALIS_CONSOLE), arguments);
-}
-
-QStringList outputLines(QProcess& process)
-{
-    return QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
-// 2^n - 1 and 2^(n-1)*(2^n - 1) as the log writes them (exact below 2^53).
-QString candidate(int n)
-{
-    return QString::number(std::ldexp(1.0, n) - 1, 'f', 0);
-}
-
-QString perfectCandidate(int n)
-{
-    return QString::number(std::ldexp(1.0, n - 1) * (std::ldexp(1.0, n) - 1), 'f', 0);
-}
-
-QString escaped(const QString& literal)
-{
-    return QRegularExpression::escape(literal);
-}
-
-const QString kFrameLine(23, QLatin1Char('-'));
-const QString kProcessorLine = text("^Количество ядер в системе: ") + QString::number(processorCount()) + "$";
-
-QString openingPattern(const QString& number)
-{
-    return QStringLiteral("^\\d\\d:\\d\\d:\\d\\d") + escaped(text(": Начинаем поиск делителей числа ") + number + "....");
-}
-
-QString verdictPattern(int n, bool perfect)
-{
-    const QString verdict = perfect
-        ? escaped(text("Ура! Число ") + perfectCandidate(n) + ", ( n=" + QString::number(n) + text(" ) - совершенное число!"))
-        : escaped(text(" :( Число ") + perfectCandidate(n) + text(" не является совершенным. Cобств. делителей "))
-              + QStringLiteral("\\d+\\.");
-    return openingPattern(candidate(n)) + verdict + escaped(text(" Время финиша: ")) + QStringLiteral(".+$");
-}
 
 // The whole expected output of a run over [first, last]: the processor count, then
 // every verdict, a perfect one between two frame lines.

@@ -18,7 +18,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
 namespace {
@@ -50,7 +52,7 @@ int answered(const std::string& text)
 {
     std::fputs(text.c_str(), stdout);
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
-    reportUnwrittenLog("write error");
+    reportUnwrittenLog(std::strerror(errno));
     return kFailed;
 }
 

@@ -14,11 +14,14 @@ set -eu
 cd "$(dirname "$0")/.."
 action=${1:-run}
 packages="g++ make cmake qt6-base-dev fonts-dejavu-core fonts-liberation"
-# ThreadSanitizer sees the locks of the C++ library and our Synchronize, not the
-# ones inside Debian's uninstrumented Qt: only suites whose threads meet through
-# what it sees run under it. The rest (the window's event loop, Qt's own queued
-# calls) would report Qt's internals.
-tsan_suites="tst_thread|tst_engine|tst_scan|tst_scanpass"
+# ThreadSanitizer sees the locks of the C++ library, on which our Synchronize
+# stands, not those inside Debian's uninstrumented Qt (tools/sanitizers/tsan.supp
+# says which of Qt's hand-overs it misses). It runs the suites whose threads meet
+# through what it sees: the workers, Synchronize, the window's passes and storm,
+# and the console storm (each console started is built with it too). The scan's
+# suites are single-threaded, and the console's other tests run the same console
+# as its storm; both run under the other two builds.
+tsan_suites="tst_thread|tst_engine|tst_scanpass|tst_window|storm_window|storm_console"
 
 install_missing_packages() {
     missing=""

@@ -1,18 +1,27 @@
-// Options are "--name value" or "--name=value"; a repeated option keeps its last
-// value. --help and --version answer at once, whatever follows them.
+// Options are "--name value" or "--name=value", each at most once. --help (-h) and
+// --version (-V) answer at once, whatever follows them.
 #include "ConsoleCommandLine.h"
 
+#include <array>
 #include <charconv>
+#include <cstdio>
 
 namespace {
 
 const std::string kFrom = "--from";
 const std::string kWorkers = "--workers";
 const std::string kTo = "--to";
+const std::string kFormat = "--format";
+
+const std::array<std::pair<std::string, ConsoleCommandLine::Format>, 3> kFormats{{
+    {"text", ConsoleCommandLine::Format::Text},
+    {"tsv", ConsoleCommandLine::Format::Tsv},
+    {"json", ConsoleCommandLine::Format::Json},
+}};
 
 bool takesValue(const std::string& name)
 {
-    return name == kFrom || name == kWorkers || name == kTo;
+    return name == kFrom || name == kWorkers || name == kTo || name == kFormat;
 }
 
 // Decimal digits and nothing else around them; a minus sign is read, and then
@@ -26,10 +35,22 @@ std::optional<int> wholeNumber(const std::string& text)
     return value;
 }
 
+std::string quoted(const std::string& text)
+{
+    return text.empty() ? "nothing" : "'" + ConsoleCommandLine::escaped(text) + "'";
+}
+
+std::string hexEscape(const char* form, unsigned code)
+{
+    char buffer[8];
+    std::snprintf(buffer, sizeof buffer, form, code);
+    return buffer;
+}
+
 } // namespace
 
 ConsoleCommandLine::ConsoleCommandLine(const std::vector<std::string>& arguments, int processorCount)
-    : processorCount_(processorCount)
+    : processorCount_(processorCount), workers_(processorCount)
 {
     ValueTexts texts;
     if (collect(arguments, texts)) check(texts);
@@ -41,14 +62,18 @@ bool ConsoleCommandLine::collect(const std::vector<std::string>& arguments, Valu
 {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        if (argument == "--help") request_ = Request::Help;
-        if (argument == "--version") request_ = Request::Version;
+        if (argument == "--help" || argument == "-h") request_ = Request::Help;
+        if (argument == "--version" || argument == "-V") request_ = Request::Version;
         if (request_ != Request::Run) return false;
 
         const std::size_t equals = argument.find('=');
         const std::string name = argument.substr(0, equals);
         if (!takesValue(name)) {
-            refuse("unknown option '" + argument + "' (see --help)");
+            refuse("unknown option " + quoted(argument) + " (see --help)");
+            return false;
+        }
+        if (texts.count(name) != 0) {
+            refuse(name + " is given more than once, which is ambiguous; give it once");
             return false;
         }
         if (equals != std::string::npos)
@@ -66,6 +91,8 @@ void ConsoleCommandLine::check(const ValueTexts& texts)
     workers_ = checkedValue(texts, kWorkers, 1, processorCount_).value_or(workers_);
     if (request_ == Request::Refused) return;
     to_ = checkedValue(texts, kTo, from_, kHighestLastExponent);
+    if (request_ == Request::Refused) return;
+    checkFormat(texts);
 }
 
 // The option's value when it was given and lies in [low, high]; refuses the line
@@ -77,10 +104,21 @@ std::optional<int> ConsoleCommandLine::checkedValue(const ValueTexts& texts, con
     if (given == texts.end()) return std::nullopt;
     const std::optional<int> value = wholeNumber(given->second);
     if (value && *value >= low && *value <= high) return value;
-    const std::string got = given->second.empty() ? "nothing" : "'" + given->second + "'";
     refuse(name + " takes a whole number from " + std::to_string(low) + " to " + std::to_string(high)
-           + ", got " + got);
+           + ", got " + quoted(given->second));
     return std::nullopt;
+}
+
+void ConsoleCommandLine::checkFormat(const ValueTexts& texts)
+{
+    const auto given = texts.find(kFormat);
+    if (given == texts.end()) return;
+    for (const auto& [name, format] : kFormats)
+        if (given->second == name) {
+            format_ = format;
+            return;
+        }
+    refuse(kFormat + " takes text, tsv or json, got " + quoted(given->second));
 }
 
 void ConsoleCommandLine::refuse(const std::string& why)
@@ -89,22 +127,55 @@ void ConsoleCommandLine::refuse(const std::string& why)
     refusal_ = why;
 }
 
+// C0 controls and DEL are single bytes; the C1 controls U+0080 to U+009F are the
+// two-byte UTF-8 sequences C2 80 to C2 9F, which a UTF-8 terminal obeys as well.
+std::string ConsoleCommandLine::escaped(const std::string& text)
+{
+    std::string result;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0u;
+        if (byte == '\\') result += "\\\\";
+        else if (byte == '\n') result += "\\n";
+        else if (byte == '\r') result += "\\r";
+        else if (byte == '\t') result += "\\t";
+        else if (byte < 0x20 || byte == 0x7f) result += hexEscape("\\x%02x", byte);
+        else if (byte == 0xc2 && next >= 0x80 && next <= 0x9f) result += hexEscape("\\u%04x", text[++i] & 0xffu);
+        else result += text[i];
+    }
+    return result;
+}
+
 std::string ConsoleCommandLine::usage() const
 {
     using std::to_string;
-    return "Usage: orvalis-console [--from N] [--workers K] [--to M]\n"
+    const std::string processors = to_string(processorCount_);
+    return "Usage: orvalis-console [--from N] [--to M] [--workers K] [--format text|tsv|json]\n"
            "Searches for even perfect numbers 2^(n-1)*(2^n - 1) by trial division of 2^n - 1,\n"
            "from n = N upwards, and prints the search log.\n"
            "\n"
-           "  --from N     the exponent to start from, " + to_string(kLowestExponent) + " to "
+           "  --from N       the exponent to start from, " + to_string(kLowestExponent) + " to "
            + to_string(kHighestStartExponent) + " (default " + to_string(kDefaultStartExponent) + ")\n"
-           "  --workers K  worker threads, 1 to " + to_string(processorCount_)
-           + " (the processor count; default 1)\n"
-           "  --to M       stop after the verdict of exponent M, N to " + to_string(kHighestLastExponent) + "\n"
-           "               (default: run until interrupted)\n"
-           "  --help       show this text and exit\n"
-           "  --version    show the version and exit\n"
+           "  --to M         stop after the verdict of exponent M, N to " + to_string(kHighestLastExponent) + "\n"
+           "                 (default: run until interrupted)\n"
+           "  --workers K    worker threads, 1 to " + processors + " (the processors this process may\n"
+           "                 run on, at most 64; default " + processors + ")\n"
+           "  --format F     text: the window's log (default);\n"
+           "                 tsv: a header line, then one row per completed pass:\n"
+           "                      n, verdict (perfect or not), divisors recorded, their sum,\n"
+           "                      the pass's time in seconds;\n"
+           "                 json: one object per completed pass, one a line, the same fields\n"
+           "                 An interrupted pass gives no row.\n"
+           "  -h, --help     show this text and exit\n"
+           "  -V, --version  show the version and exit\n"
+           "Each option may be given once.\n"
            "\n"
            "Ctrl-C (SIGINT) or SIGTERM stops the search as the window's Stop button does.\n"
-           "Exit status: 0 when the search ends or is stopped, 2 for a bad command line.\n";
+           "Exit status:\n"
+           "  0    the run ended as asked: the verdict of M was shown, or, without --to,\n"
+           "       the search was stopped by a signal\n"
+           "  130  with --to, stopped by SIGINT before the verdict of M (143: by SIGTERM);\n"
+           "       the log is complete up to the stop\n"
+           "  1    the log could not be written to standard output, or the search failed\n"
+           "  2    a bad command line; nothing was started\n";
 }

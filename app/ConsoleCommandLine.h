@@ -1,10 +1,12 @@
 // The console program's command line: the run it asks for, or why it is refused.
 //
 // The whole line is read before anything starts, so a refused line starts nothing.
-// A refusal is one line naming the option and the range its value must fall in.
-// The ranges are the window's own: the starting exponent is one of its list (1 to
-// 130), the worker count one of its processor list; the last exponent may not lie
-// before the first.
+// A refusal is one line naming the option and the range its value must fall in;
+// whatever it echoes of the line has its control characters escaped, so it stays one
+// line and sends nothing to a terminal. An option given twice is refused rather than
+// one of its values guessed at. The ranges are the window's own: the starting
+// exponent is one of its list (1 to 130), the worker count one of its processor list;
+// the last exponent may not lie before the first.
 #pragma once
 
 #include <map>
@@ -15,6 +17,8 @@
 class ConsoleCommandLine {
 public:
     enum class Request { Run, Help, Version, Refused };
+    // What standard output carries: the window's log, or one row per completed pass.
+    enum class Format { Text, Tsv, Json };
 
     static constexpr int kLowestExponent = 1;
     static constexpr int kHighestStartExponent = 130;
@@ -30,24 +34,30 @@ public:
     int from() const { return from_; }
     int workers() const { return workers_; }
     std::optional<int> to() const { return to_; } // none: until interrupted
+    Format format() const { return format_; }
     const std::string& refusal() const { return refusal_; }
 
     std::string usage() const;
 
+    // The text with every control character written as a C escape (\n, \x1b, \u009b),
+    // and the backslash doubled, so it reads back unambiguously.
+    static std::string escaped(const std::string& text);
+
 private:
-    // Option name -> the text given for it (the last one given); empty when no
-    // value followed the option.
+    // Option name -> the text given for it; empty when no value followed the option.
     using ValueTexts = std::map<std::string, std::string>;
 
     bool collect(const std::vector<std::string>& arguments, ValueTexts& texts);
     void check(const ValueTexts& texts);
     std::optional<int> checkedValue(const ValueTexts& texts, const std::string& name, int low, int high);
+    void checkFormat(const ValueTexts& texts);
     void refuse(const std::string& why);
 
     int processorCount_;
     Request request_ = Request::Run;
     int from_ = kDefaultStartExponent;
-    int workers_ = 1;
+    int workers_;
     std::optional<int> to_;
+    Format format_ = Format::Text;
     std::string refusal_;
 };

@@ -26,5 +26,4 @@ void ConsoleLog::printFinalLines()
         std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), out_);
         std::fputc('\n', out_);
     }
-    std::fflush(out_);
 }

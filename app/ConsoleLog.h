@@ -17,7 +17,8 @@ class ConsoleLog {
 public:
     ConsoleLog(const TMainForm& form, std::FILE* out);
 
-    // Prints every line that has become final since the last call.
+    // Prints every line that has become final since the last call; the caller
+    // flushes the stream and checks it.
     void printFinalLines();
     // Whether the log's last line is the opening line of a running pass.
     bool hasLiveLine() const;

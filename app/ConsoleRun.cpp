@@ -6,9 +6,22 @@
 #include <QCoreApplication>
 #include <QTextDocument>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
-constexpr int kProgressInterval = 250; // ms
+constexpr int kProgressInterval = 250; // ms: a lively line at a negligible cost
+
+std::optional<ConsoleRows> rowsFor(ConsoleCommandLine::Format format)
+{
+    switch (format) {
+    case ConsoleCommandLine::Format::Tsv: return ConsoleRows(ConsoleRows::Style::Tsv, stdout);
+    case ConsoleCommandLine::Format::Json: return ConsoleRows(ConsoleRows::Style::Json, stdout);
+    case ConsoleCommandLine::Format::Text: break;
+    }
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -16,17 +29,21 @@ ConsoleRun::ConsoleRun(TMainForm& form, const ConsoleCommandLine& commandLine)
     : form_(form),
       commandLine_(commandLine),
       log_(form, stdout),
+      rows_(rowsFor(commandLine.format())),
       progress_(stderr)
 {
     progressTicker_.setInterval(kProgressInterval);
     connect(&progressTicker_, &QTimer::timeout, this, &ConsoleRun::showProgress);
-    connect(form_.Memo->document(), &QTextDocument::contentsChanged, this, &ConsoleRun::logChanged,
-            Qt::QueuedConnection);
+    const QTextDocument* document = form_.Memo->document();
+    connect(document, &QTextDocument::contentsChanged, this, &ConsoleRun::logEdited, Qt::DirectConnection);
+    connect(document, &QTextDocument::contentsChanged, this, &ConsoleRun::logChanged, Qt::QueuedConnection);
+    connect(&form_, &TMainForm::PassVerdict, this, &ConsoleRun::verdictShown, Qt::DirectConnection);
 }
 
 void ConsoleRun::start()
 {
     choose();
+    if (rows_) rows_->printHeader();
     form_.Button1Click(form_.Button1);
     printFinalLines();
     progressTicker_.start();
@@ -42,25 +59,65 @@ void ConsoleRun::choose()
     form_.Cores_CBChange(form_.Cores_CB);
 }
 
-void ConsoleRun::interrupt()
+void ConsoleRun::interrupt(int signalNumber)
 {
     if (ended_) return;
-    stopSearch();
+    stopSignal_ = signalNumber;
+    if (!rangeDone_) stopSearch();
     printFinalLines();
     end();
 }
 
+int ConsoleRun::exitStatus() const
+{
+    if (!writeError_.empty()) return 1;
+    if (commandLine_.to() && !rangeDone_ && stopSignal_ != 0) return 128 + stopSignal_;
+    return 0;
+}
+
+// Runs inside the window's handlers: a pass has opened when the log gets a live
+// line, before that pass's workers are resumed.
+void ConsoleRun::logEdited()
+{
+    const bool live = log_.hasLiveLine();
+    if (live && !hadLiveLine_) progress_.passOpened(form_);
+    hadLiveLine_ = live;
+}
+
 void ConsoleRun::logChanged()
 {
+    if (!ended_) printFinalLines();
+}
+
+// Runs inside the verdict, on the interface thread.
+void ConsoleRun::verdictShown(const PassResult& result)
+{
     if (ended_) return;
-    printFinalLines();
-    if (lastVerdictShown()) end();
+    if (rows_) {
+        progress_.erase();
+        rows_->print(result);
+        flushOutput();
+    }
+    const std::optional<int> lastExponent = commandLine_.to();
+    if (lastExponent && result.n == *lastExponent) {
+        rangeDone_ = true;
+        QMetaObject::invokeMethod(this, &ConsoleRun::finish, Qt::QueuedConnection);
+    }
 }
 
 void ConsoleRun::printFinalLines()
 {
     progress_.erase();
-    log_.printFinalLines();
+    if (!rows_) log_.printFinalLines();
+    flushOutput();
+}
+
+void ConsoleRun::flushOutput()
+{
+    if (!writeError_.empty()) return;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return;
+    writeError_ = std::strerror(errno);
+    QMetaObject::invokeMethod(this, &ConsoleRun::end, Qt::QueuedConnection);
 }
 
 void ConsoleRun::showProgress()
@@ -68,22 +125,23 @@ void ConsoleRun::showProgress()
     if (log_.hasLiveLine()) progress_.show(form_);
 }
 
-// A verdict moves the exponent on; nothing else raises it.
-bool ConsoleRun::lastVerdictShown() const
-{
-    const std::optional<int> lastExponent = commandLine_.to();
-    return lastExponent && form_.Pow > *lastExponent;
-}
-
 void ConsoleRun::stopSearch()
 {
     if (form_.Started) form_.Button1Click(form_.Button1);
 }
 
-// The search is stopped here too when the range is done, so no pass runs on while
-// the window is taken down; the log is not printed again.
+void ConsoleRun::finish()
+{
+    if (ended_) return;
+    printFinalLines();
+    end();
+}
+
+// The search is stopped here too when the range is done or the output failed, so no
+// pass runs on while the window is taken down; the log is not printed again.
 void ConsoleRun::end()
 {
+    if (ended_) return;
     ended_ = true;
     progressTicker_.stop();
     progress_.erase();

@@ -1,8 +1,10 @@
 #include "ConsoleStopSignals.h"
 
+#include <QCoreApplication>
 #include <QSocketNotifier>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,23 +12,43 @@
 
 namespace {
 
+constexpr int kStopSignals[] = {SIGINT, SIGTERM};
+
 volatile sig_atomic_t writeEnd = -1;
 
-extern "C" void writeToPipe(int)
+extern "C" void writeToPipe(int signalNumber)
 {
     const int savedErrno = errno;
-    const char byte = 0;
+    const auto byte = static_cast<unsigned char>(signalNumber);
     [[maybe_unused]] const ssize_t written = write(writeEnd, &byte, 1); // a full pipe has news pending already
     errno = savedErrno;
 }
 
-void handle(int signalNumber, struct sigaction* previous)
+sigset_t stopSignalSet()
+{
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    for (const int signalNumber : kStopSignals) sigaddset(&stopSignals, signalNumber);
+    return stopSignals;
+}
+
+// The handler blocks both signals while it runs: when both are pending at once (at
+// the unblocking below), the kernel would otherwise start the second one's handler
+// on top of the first one's, and its byte, written first, would pass for the first
+// signal.
+void setAction(void (*handler)(int))
 {
     struct sigaction action {};
-    action.sa_handler = writeToPipe;
-    sigemptyset(&action.sa_mask);
+    action.sa_handler = handler;
+    action.sa_mask = stopSignalSet();
     action.sa_flags = SA_RESTART;
-    sigaction(signalNumber, &action, previous);
+    for (const int signalNumber : kStopSignals) sigaction(signalNumber, &action, nullptr);
+}
+
+void unblock()
+{
+    const sigset_t stopSignals = stopSignalSet();
+    pthread_sigmask(SIG_UNBLOCK, &stopSignals, nullptr);
 }
 
 } // namespace
@@ -36,25 +58,30 @@ ConsoleStopSignals::ConsoleStopSignals()
     if (pipe2(pipe_, O_NONBLOCK | O_CLOEXEC) != 0)
         throw std::system_error(errno, std::generic_category(), "cannot open the signal pipe");
     writeEnd = pipe_[1];
-    auto* notifier = new QSocketNotifier(pipe_[0], QSocketNotifier::Read, this);
-    connect(notifier, &QSocketNotifier::activated, this, &ConsoleStopSignals::drainPipe);
-    handle(SIGINT, &previousInterrupt_);
-    handle(SIGTERM, &previousTerminate_);
+    setAction(writeToPipe);
+    unblock();
 }
 
 ConsoleStopSignals::~ConsoleStopSignals()
 {
-    sigaction(SIGINT, &previousInterrupt_, nullptr);
-    sigaction(SIGTERM, &previousTerminate_, nullptr);
+    setAction(SIG_IGN);
     writeEnd = -1;
     close(pipe_[0]);
     close(pipe_[1]);
 }
 
+void ConsoleStopSignals::listen()
+{
+    // Owned by the application, so it goes with the event loop it belongs to.
+    auto* notifier = new QSocketNotifier(pipe_[0], QSocketNotifier::Read, QCoreApplication::instance());
+    connect(notifier, &QSocketNotifier::activated, this, &ConsoleStopSignals::drainPipe);
+}
+
 void ConsoleStopSignals::drainPipe()
 {
-    char bytes[64];
-    while (read(pipe_[0], bytes, sizeof bytes) > 0) {
+    unsigned char bytes[64];
+    const ssize_t count = read(pipe_[0], bytes, sizeof bytes);
+    while (read(pipe_[0], bytes + 1, sizeof bytes - 1) > 0) {
     }
-    emit Received();
+    if (count > 0) emit Received(bytes[0]);
 }

@@ -1,31 +1,41 @@
 // SIGINT and SIGTERM turned into a Qt signal on the interface thread.
 //
-// A signal handler may run on any thread, between any two instructions, so it only
-// writes a byte to a pipe (write is async-signal-safe); a socket notifier on the
-// other end emits Received from the event loop, where the window may be touched.
-// The handler finds the pipe through a static descriptor, so one instance exists at
-// a time. The previous handlers come back when it goes.
+// It is made first thing in main, before Qt or any thread starts, so no moment of
+// the run is left to the default action of these signals (ending the process with
+// nothing printed). A signal handler may run on any thread, between any two
+// instructions, so it only writes the signal's number to a pipe (write is
+// async-signal-safe); once the application exists, listen() sets a socket notifier
+// on the other end, which emits Received from the event loop, where the window may
+// be touched. A signal that came earlier waits in the pipe until then.
+//
+// The handler stays for the life of the process: a second signal during the
+// orderly stop, while the window and its workers are torn down, only adds a byte
+// nobody reads, and cannot cut the stop short. When the object goes, at the very
+// end of main, both signals are ignored. The handler finds the pipe through a
+// static descriptor, so one instance exists at a time.
 #pragma once
 
 #include <QObject>
 
-#include <signal.h>
-
 class ConsoleStopSignals : public QObject {
     Q_OBJECT
 public:
+    // Installs the handler, then unblocks both signals, so one that a parent kept
+    // blocked across exec (pending since before main) is delivered to it now.
     ConsoleStopSignals();
     ~ConsoleStopSignals() override;
     ConsoleStopSignals(const ConsoleStopSignals&) = delete;
     ConsoleStopSignals& operator=(const ConsoleStopSignals&) = delete;
 
+    // Starts emitting Received; needs the application object, and stops with it.
+    void listen();
+
 signals:
-    void Received();
+    // signalNumber: the first signal of those that arrived together.
+    void Received(int signalNumber);
 
 private:
     void drainPipe();
 
     int pipe_[2] = {-1, -1};
-    struct sigaction previousInterrupt_ {};
-    struct sigaction previousTerminate_ {};
 };

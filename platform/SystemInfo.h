@@ -1,5 +1,9 @@
-// The processor count, in the record shape the window reads it from. The count is
-// held to at most 64, the number of worker slots a pass has.
+// The processor count, in the record shape the window reads it from.
+//
+// The count is of the processors this process may run on (its affinity mask, as
+// taskset or a container's CPU set leaves it), not of those the machine has: more
+// workers than that only take turns. It is held to 1 at least and to 64 at most,
+// the number of worker slots a pass has.
 #pragma once
 
 #include <cstdint>

@@ -28,6 +28,7 @@ namespace {
 // How often a worker with nothing it can search looks for a Stop: far inside the
 // second a Stop may take, and the waking costs nothing.
 constexpr std::chrono::milliseconds kStopPollInterval{20};
+constexpr double kSecondsPerDay = 86400;
 const AnsiString kFrameLine = AnsiString::fromBytes(std::string(23, '-'));
 
 // The finish time, the elapsed and the remaining time. The caption shows whole
@@ -186,6 +187,8 @@ void ThreadClass::ShowVerdict()
     if (perfect) form->Memo->AddLine(kFrameLine);
     form->Memo->AddLine(form->Result_Str);
     if (perfect) form->Memo->AddLine(kFrameLine);
+    emit form->PassVerdict({static_cast<int>(form->Pow), perfect, form->All_Delitel_Count, total,
+                            (Now() - form->Start_Time) * kSecondsPerDay});
 
     for (int i = 0; i < form->Cores_Count; ++i) form->Threads[i]->Terminate();
     form->Pow = form->Pow + 1;

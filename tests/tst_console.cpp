@@ -1,95 +1,26 @@
 // orvalis-console run as a user runs it, on a machine without a display: the verdicts
-// of a range, refused command lines, help and version, and a stop by signal in the
-// middle of a pass.
-#include "SystemInfo.h"
+// of a range and their rows for scripts, refused command lines, help and version, a
+// stop by signal in the middle of a pass and the exit status it earns, output that
+// cannot be written, and the processor count of a narrowed affinity mask.
+#include "ConsoleProcess.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
-
-constexpr int kGenerousWait = 300'000; // ms: the machine may be loaded
-
-QString text(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
-int processorCount()
-{
-    SYSTEM_INFO info;
-    GetSystemInfo(&info);
-    return static_cast<int>(info.dwNumberOfProcessors);
-}
-
-QString twoWorkersAtMost()
-{
-    return QString::number(std::min(2, processorCount()));
-}
-
-// No display of any kind, and a fixed locale for the time and number formats.
-QProcessEnvironment withoutDisplay()
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    return environment;
-}
-
-void startConsole(QProcess& process, const QStringList& arguments)
-{
-    process.setProcessEnvironment(withoutDisplay());
-    process.start(QStringLiteral(ORVALIS_CONSOLE), arguments);
-}
-
-QStringList outputLines(QProcess& process)
-{
-    return QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
-// 2^n - 1 and 2^(n-1)*(2^n - 1) as the log writes them (exact below 2^53).
-QString candidate(int n)
-{
-    return QString::number(std::ldexp(1.0, n) - 1, 'f', 0);
-}
-
-QString perfectCandidate(int n)
-{
-    return QString::number(std::ldexp(1.0, n - 1) * (std::ldexp(1.0, n) - 1), 'f', 0);
-}
-
-QString escaped(const QString& literal)
-{
-    return QRegularExpression::escape(literal);
-}
-
-const QString kFrameLine(23, QLatin1Char('-'));
-const QString kProcessorLine = text("^Количество ядер в системе: ") + QString::number(processorCount()) + "$";
-
-QString openingPattern(const QString& number)
-{
-    return QStringLiteral("^\\d\\d:\\d\\d:\\d\\d") + escaped(text(": Начинаем поиск делителей числа ") + number + "....");
-}
-
-QString verdictPattern(int n, bool perfect)
-{
-    const QString verdict = perfect
-        ? escaped(text("Ура! Число ") + perfectCandidate(n) + ", ( n=" + QString::number(n) + text(" ) - совершенное число!"))
-        : escaped(text(" :( Число ") + perfectCandidate(n) + text(" не является совершенным. Cобств. делителей "))
-              + QStringLiteral("\\d+\\.");
-    return openingPattern(candidate(n)) + verdict + escaped(text(" Время финиша: ")) + QStringLiteral(".+$");
-}
 
 // The whole expected output of a run over [first, last]: the processor count, then
 // every verdict, a perfect one between two frame lines.
@@ -106,12 +37,89 @@ QStringList expectedRange(int first, int last, const QList<int>& perfect)
     return patterns;
 }
 
+// One line ending in a newline, with no other control character (C0, DEL, C1).
+bool isOneLineOfText(const QString& message)
+{
+    if (!message.endsWith(QLatin1Char('\n'))) return false;
+    for (const QChar c : message.chopped(1))
+        if (c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f)) return false;
+    return true;
+}
+
 void compareLines(const QStringList& lines, const QStringList& patterns)
 {
     QCOMPARE(lines.size(), patterns.size());
     for (qsizetype i = 0; i < lines.size(); ++i)
         QVERIFY2(QRegularExpression(patterns[i]).match(lines[i]).hasMatch(),
                  qPrintable(QStringLiteral("line %1: %2").arg(i).arg(lines[i])));
+}
+
+// One completed pass as the console's rows give it.
+struct PassRow {
+    int n = 0;
+    bool perfect = false;
+    int divisors = 0;
+    double sum = 0;
+    double seconds = 0;
+};
+
+// What one worker records for 2^n - 1: each divisor below it and its cofactor, the
+// candidate itself left out, 1 always (for n = 1 the candidate is 1).
+PassRow exactRow(int n)
+{
+    const std::uint64_t m = (std::uint64_t{1} << n) - 1;
+    PassRow row{n, false, 1, 1, 0};
+    for (std::uint64_t d = 2; d < m; ++d)
+        if (m % d == 0) {
+            ++row.divisors;
+            row.sum += static_cast<double>(d);
+        }
+    row.perfect = row.sum == 1;
+    return row;
+}
+
+QList<PassRow> tsvRows(const QStringList& lines)
+{
+    QList<PassRow> rows;
+    if (lines.value(0) != QStringLiteral("n\tverdict\tdivisors\tsum\tseconds")) return rows;
+    const QRegularExpression rowPattern(QStringLiteral("^(\\d+)\t(perfect|not)\t(\\d+)\t(\\d+)\t(\\d+\\.\\d{3})$"));
+    for (const QString& line : lines.mid(1)) {
+        const QRegularExpressionMatch match = rowPattern.match(line);
+        if (!match.hasMatch()) return {};
+        rows.append({match.captured(1).toInt(), match.captured(2) == "perfect", match.captured(3).toInt(),
+                     match.captured(4).toDouble(), match.captured(5).toDouble()});
+    }
+    return rows;
+}
+
+QList<PassRow> jsonRows(const QStringList& lines)
+{
+    QList<PassRow> rows;
+    const QStringList fields{"divisors", "n", "seconds", "sum", "verdict"};
+    for (const QString& line : lines) {
+        const QJsonObject object = QJsonDocument::fromJson(line.toUtf8()).object();
+        const QString verdict = object.value("verdict").toString();
+        if (object.keys() != fields || (verdict != "perfect" && verdict != "not")) return {};
+        rows.append({object.value("n").toInt(), verdict == "perfect", object.value("divisors").toInt(),
+                     object.value("sum").toDouble(), object.value("seconds").toDouble(-1)});
+    }
+    return rows;
+}
+
+// The verdicts of the text log: n from the candidate of each verdict line, the count
+// from a "not perfect" verdict.
+QList<PassRow> textVerdicts(const QStringList& lines)
+{
+    QList<PassRow> verdicts;
+    const QRegularExpression verdictPattern(
+        text("числа (\\d+)\\.\\.\\.\\.(?:(Ура!)| :\\( Число \\d+ не является совершенным\\. Cобств\\. делителей (\\d+)\\.)"));
+    for (const QString& line : lines) {
+        const QRegularExpressionMatch match = verdictPattern.match(line);
+        if (!match.hasMatch()) continue;
+        const int n = static_cast<int>(std::log2(match.captured(1).toDouble() + 1) + 0.5);
+        verdicts.append({n, match.hasCaptured(2), match.captured(3).toInt(), 0, 0});
+    }
+    return verdicts;
 }
 
 // A terminal for the console's standard error, read from this side.
@@ -170,10 +178,18 @@ private slots:
     void printsEveryVerdictOfItsRange();
     void refusesABadCommandLine_data();
     void refusesABadCommandLine();
+    void refusesEveryMalformedLine_data();
+    void refusesEveryMalformedLine();
     void answersHelpAndVersion_data();
     void answersHelpAndVersion();
+    void rowsCarryTheVerdicts_data();
+    void rowsCarryTheVerdicts();
     void stopsMidPassOnSignal_data();
     void stopsMidPassOnSignal();
+    void progressLineWaitsForAnEstimate();
+    void failedWriteIsReported_data();
+    void failedWriteIsReported();
+    void countsTheProcessorsItMayRunOn();
 };
 
 void ConsoleTest::printsEveryVerdictOfItsRange_data()
@@ -187,8 +203,8 @@ void ConsoleTest::printsEveryVerdictOfItsRange_data()
                                           << 1 << 13 << QList<int>{1, 2, 3, 5, 7, 13};
     QTest::newRow("from the default 3") << QStringList{"--to", "5"} << 3 << 5 << QList<int>{3, 5};
     QTest::newRow("values after '='") << QStringList{"--from=11", "--to=12"} << 11 << 12 << QList<int>{};
-    QTest::newRow("the last of a repeated option")
-        << QStringList{"--from", "5", "--to", "17", "--from", "17"} << 17 << 17 << QList<int>{17};
+    QTest::newRow("text named") << QStringList{"--format", "text", "--from", "17", "--to", "17"} << 17 << 17
+                                << QList<int>{17};
 }
 
 void ConsoleTest::printsEveryVerdictOfItsRange()
@@ -232,7 +248,19 @@ void ConsoleTest::refusesABadCommandLine_data()
     QTest::newRow("last negative") << QStringList{"--to", "-4"} << "--to" << "3 to 8192";
     QTest::newRow("unknown option after good ones") << QStringList{"--from", "3", "--fast"} << "--fast" << "";
     QTest::newRow("a bare number") << QStringList{"13"} << "13" << "";
-    QTest::newRow("a short option") << QStringList{"-h"} << "-h" << "";
+    QTest::newRow("an unknown short option") << QStringList{"-x"} << "-x" << "";
+    QTest::newRow("start given twice") << QStringList{"--from", "5", "--to", "17", "--from", "17"} << "--from"
+                                       << "more than once";
+    QTest::newRow("start given twice, once after '='") << QStringList{"--from=5", "--from", "5"} << "--from"
+                                                       << "more than once";
+    QTest::newRow("format given twice") << QStringList{"--format", "tsv", "--format=json"} << "--format"
+                                        << "more than once";
+    QTest::newRow("an unknown format") << QStringList{"--format", "csv"} << "--format" << "text, tsv or json";
+    QTest::newRow("a newline in a value") << QStringList{"--from", "5\n6"} << "--from" << "'5\\n6'";
+    QTest::newRow("an escape sequence in a value") << QStringList{"--from", "\x1b[2J5"} << "--from"
+                                                   << "'\\x1b[2J5'";
+    QTest::newRow("a C1 control in an option") << QStringList{text("--fr\u009bom")} << "--fr" << "\\u009bom";
+    QTest::newRow("a tab and a carriage return") << QStringList{"--to", "7\t\r"} << "--to" << "'7\\t\\r'";
 }
 
 void ConsoleTest::refusesABadCommandLine()
@@ -248,10 +276,50 @@ void ConsoleTest::refusesABadCommandLine()
     QCOMPARE(console.exitCode(), 2);
     QCOMPARE(console.readAllStandardOutput(), QByteArray());
     const QString message = QString::fromUtf8(console.readAllStandardError());
-    QCOMPARE(message.count(QLatin1Char('\n')), 1);
-    QVERIFY2(message.endsWith(QLatin1Char('\n')), qPrintable(message));
+    QVERIFY2(isOneLineOfText(message), qPrintable(message));
     QVERIFY2(message.contains(option), qPrintable(message));
     QVERIFY2(message.contains(range), qPrintable(message));
+}
+
+// Every option with values that are wrong for it, in both spellings; the same
+// promise for each: exit code 2, nothing started or printed, one line naming the
+// option.
+void ConsoleTest::refusesEveryMalformedLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("option");
+
+    const QStringList notNumbers{"",   "x",   " 5",   "5 ",  "0x10", "1e2", "5.0", "--to", "\u0663",
+                                 "5\n", "\x1b", "\x7f" "5", "\t"};
+    const QList<std::pair<QString, QStringList>> wrongValues{
+        {"--from", notNumbers + QStringList{"0", "-1", "131", "2147483648"}},
+        {"--workers", notNumbers + QStringList{"0", "-2", QString::number(processorCount() + 1), "65"}},
+        {"--to", notNumbers + QStringList{"2", "-3", "8193", "99999999999"}},
+        {"--format", QStringList{"", "TSV", "Json", "csv", "text ", "tsv\n", "\x1b[31m"}},
+    };
+    int row = 0;
+    for (const auto& [option, values] : wrongValues)
+        for (const QString& value : values) {
+            ++row;
+            QTest::addRow("%d: %s value", row, qPrintable(option)) << QStringList{option, value} << option;
+            QTest::addRow("%d: %s=value", row, qPrintable(option)) << QStringList{option + "=" + value} << option;
+        }
+}
+
+void ConsoleTest::refusesEveryMalformedLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, option);
+
+    QProcess console;
+    startConsole(console, arguments);
+    QVERIFY(console.waitForFinished(kGenerousWait));
+    QCOMPARE(console.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(console.exitCode(), 2);
+    QCOMPARE(console.readAllStandardOutput(), QByteArray());
+    const QString message = QString::fromUtf8(console.readAllStandardError());
+    QVERIFY2(isOneLineOfText(message), qPrintable(message));
+    QVERIFY2(message.contains(option), qPrintable(message));
 }
 
 void ConsoleTest::answersHelpAndVersion_data()
@@ -259,9 +327,13 @@ void ConsoleTest::answersHelpAndVersion_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("pattern");
 
-    QTest::newRow("help") << QStringList{"--help"}
-                          << "^Usage: orvalis-console .*--from N.*--workers K.*--to M.*--help.*--version";
+    const QString everyLimit = "^Usage: orvalis-console .*--from N.*1 to 130.*--to M.*N to 8192.*--workers K.*1 to "
+                             + QString::number(processorCount()) + ".*--format.*text.*tsv.*json.*-h, --help"
+                             + ".*-V, --version.*Exit status.*0 .*130.*SIGINT.*143.*SIGTERM.*1 .*2 ";
+    QTest::newRow("help") << QStringList{"--help"} << everyLimit;
+    QTest::newRow("-h") << QStringList{"-h"} << everyLimit;
     QTest::newRow("version") << QStringList{"--version"} << "^orvalis-console \\d+\\.\\d+\\n$";
+    QTest::newRow("-V") << QStringList{"-V"} << "^orvalis-console \\d+\\.\\d+\\n$";
     QTest::newRow("help after a value out of range") << QStringList{"--from", "0", "--help"} << "^Usage: ";
 }
 
@@ -280,47 +352,215 @@ void ConsoleTest::answersHelpAndVersion()
     QCOMPARE(console.readAllStandardError(), QByteArray());
 }
 
-void ConsoleTest::stopsMidPassOnSignal_data()
+// Every completed pass of 1 ... 24 as a row, in both row formats and with one and
+// two workers, against the exact divisors of 2^n - 1 and against the text verdicts of
+// the same range.
+void ConsoleTest::rowsCarryTheVerdicts_data()
 {
-    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("workers");
 
-    QTest::newRow("SIGINT") << SIGINT;
-    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("tsv, one worker") << "tsv" << "1";
+    QTest::newRow("json, two workers") << "json" << twoWorkersAtMost();
 }
 
-// The signal comes while a pass runs, from n = 120 on (its progress line shows it).
-// Passes now end quickly, so later passes may have completed their lines before
-// it: the log is the processor line, completed passes, the opening line of the
-// pass that was stopped, with no verdict, or none when the signal fell between
-// passes, and the stop line.
+void ConsoleTest::rowsCarryTheVerdicts()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, workers);
+    constexpr int kLast = 24;
+    const QStringList range{"--from", "1", "--to", QString::number(kLast), "--workers", workers};
+
+    QProcess console;
+    startConsole(console, range + QStringList{"--format", format});
+    QVERIFY(console.waitForFinished(kGenerousWait));
+    QCOMPARE(console.exitCode(), 0);
+    QList<PassRow> rows = format == "tsv" ? tsvRows(outputLines(console)) : jsonRows(outputLines(console));
+    QVERIFY(!rows.isEmpty());
+
+    QProcess textConsole;
+    startConsole(textConsole, range);
+    QVERIFY(textConsole.waitForFinished(kGenerousWait));
+    const QList<PassRow> verdicts = textVerdicts(outputLines(textConsole));
+
+    QCOMPARE(rows.size(), kLast);
+    QCOMPARE(verdicts.size(), kLast);
+    for (int n = 1; n <= kLast; ++n) {
+        const PassRow& row = rows[n - 1];
+        const PassRow exact = exactRow(n);
+        QCOMPARE(row.n, n);
+        QCOMPARE(row.perfect, exact.perfect);
+        QCOMPARE(row.divisors, exact.divisors);
+        QCOMPARE(row.sum, exact.sum);
+        QVERIFY(row.seconds >= 0);
+        QCOMPARE(verdicts[n - 1].n, n);
+        QCOMPARE(verdicts[n - 1].perfect, row.perfect);
+        if (!row.perfect) QCOMPARE(verdicts[n - 1].divisors, row.divisors);
+    }
+}
+
+void ConsoleTest::stopsMidPassOnSignal_data()
+{
+    QTest::addColumn<QList<int>>("signalNumbers"); // sent a millisecond apart
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("exitCode");
+
+    const QStringList beforeTheLast{"--to", QString::number(8192)};
+    QTest::newRow("SIGINT, no last exponent") << QList<int>{SIGINT} << QStringList{} << 0;
+    QTest::newRow("SIGTERM, no last exponent") << QList<int>{SIGTERM} << QStringList{} << 0;
+    QTest::newRow("SIGINT before the last exponent") << QList<int>{SIGINT} << beforeTheLast << 130;
+    QTest::newRow("SIGTERM before the last exponent") << QList<int>{SIGTERM} << beforeTheLast << 143;
+    QTest::newRow("SIGTERM, then SIGINT during the stop") << QList<int>{SIGTERM, SIGINT} << beforeTheLast << 143;
+    QTest::newRow("SIGINT three times") << QList<int>{SIGINT, SIGINT, SIGINT} << QStringList{} << 0;
+    QTest::newRow("SIGTERM, rows: no row for the stopped pass")
+        << QList<int>{SIGTERM} << beforeTheLast + QStringList{"--format", "tsv"} << 143;
+}
+
+// The text log after a stop: the processor line, the completed passes, the opening
+// line of the pass that was stopped, with no verdict (none when the signal fell
+// between passes), and the stop line.
+void compareStoppedLog(const QStringList& lines)
+{
+    QVERIFY2(lines.size() >= 2, qPrintable(lines.join('\n')));
+    compareLines({lines.first(), lines.last()}, {kProcessorLine, text("^Поиск прерван!$")});
+    const QRegularExpression openingAlone(text("^\\d\\d:\\d\\d:\\d\\d: Начинаем поиск делителей числа \\S+\\.\\.\\.\\.$"));
+    for (qsizetype i = 1; i + 1 < lines.size(); ++i) {
+        const bool completed = lines[i].contains(text("Время финиша: ")) || lines[i] == kFrameLine;
+        const bool stoppedPass = i + 2 == lines.size() && openingAlone.match(lines[i]).hasMatch();
+        QVERIFY2(completed || stoppedPass, qPrintable(QStringLiteral("line %1: %2").arg(i).arg(lines[i])));
+    }
+}
+
+// The rows after a stop: the header, then one row for each completed pass from the
+// first exponent on, in order.
+void compareStoppedRows(const QStringList& lines, int firstExponent)
+{
+    QVERIFY(!lines.isEmpty());
+    QCOMPARE(lines.first(), QStringLiteral("n\tverdict\tdivisors\tsum\tseconds"));
+    const QList<PassRow> rows = tsvRows(lines);
+    QCOMPARE(rows.size(), lines.size() - 1);
+    for (qsizetype i = 0; i < rows.size(); ++i) QCOMPARE(rows[i].n, firstExponent + static_cast<int>(i));
+}
+
+// Passes from n = 120 on end in moments while their factorisations come quickly, and
+// a pass waits for its factorisation (seconds from the 140s on, none past 276) with
+// its gauge at 0%: the progress line then has no estimate of the remaining time.
+// The signal comes once the progress line shows a pass, and well before n = 8192.
 void ConsoleTest::stopsMidPassOnSignal()
 {
-    QFETCH(int, signalNumber);
+    QFETCH(QList<int>, signalNumbers);
+    QFETCH(QStringList, options);
+    QFETCH(int, exitCode);
+    constexpr int kFirst = 120;
 
     PseudoTerminal terminal;
     QProcess console;
     terminal.becomeStandardError(console);
-    startConsole(console, {"--from", "120", "--workers", twoWorkersAtMost()});
+    startConsole(console, QStringList{"--from", QString::number(kFirst), "--workers", twoWorkersAtMost()} + options);
     QVERIFY(console.waitForStarted(kGenerousWait));
     terminal.closeSlave();
-    QVERIFY(QTest::qWaitFor([&] { return terminal.received().contains("n = 120: "); }, kGenerousWait));
+    QVERIFY(QTest::qWaitFor([&] { return terminal.received().contains(text("Осталось: —").toUtf8()); }, kGenerousWait));
 
-    kill(static_cast<pid_t>(console.processId()), signalNumber);
+    for (const int signalNumber : signalNumbers) {
+        kill(static_cast<pid_t>(console.processId()), signalNumber);
+        usleep(1000);
+    }
     QVERIFY(console.waitForFinished(kGenerousWait));
     QCOMPARE(console.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(console.exitCode(), 0);
-    const QStringList lines = outputLines(console);
-    QVERIFY2(lines.size() >= 3, qPrintable(lines.join('\n')));
-    compareLines({lines.first(), lines.last()}, {kProcessorLine, text("^Поиск прерван!$")});
-    QVERIFY2(lines[1].contains(text("числа 1.32922799578492E36....")) || lines[1] == QString(23, '-'),
-             qPrintable(lines[1]));
-    const QRegularExpression openingAlone(text("^\\d\\d:\\d\\d:\\d\\d: Начинаем поиск делителей числа \\S+\\.\\.\\.\\.$"));
-    for (qsizetype i = 1; i + 1 < lines.size(); ++i) {
-        const bool completed = lines[i].contains(text("Время финиша: ")) || lines[i] == QString(23, '-');
-        const bool stoppedPass = i + 2 == lines.size() && openingAlone.match(lines[i]).hasMatch();
-        QVERIFY2(completed || stoppedPass, qPrintable(QStringLiteral("line %1: %2").arg(i).arg(lines[i])));
-    }
+    QCOMPARE(console.exitCode(), exitCode);
+    if (options.contains("tsv"))
+        compareStoppedRows(outputLines(console), kFirst);
+    else
+        compareStoppedLog(outputLines(console));
+    QVERIFY2(QString::fromUtf8(terminal.received()).contains(text("Прошло: ")), qPrintable(QString::fromUtf8(terminal.received())));
     QVERIFY2(terminal.received().endsWith("\r\033[K"), "the progress line is left standing");
+}
+
+// With one worker, the gauge of n = 89 reaches 1% after some seconds: until then
+// the line shows "—", from then on the estimate.
+void ConsoleTest::progressLineWaitsForAnEstimate()
+{
+    PseudoTerminal terminal;
+    QProcess console;
+    terminal.becomeStandardError(console);
+    startConsole(console, {"--from", "89", "--workers", "1"});
+    QVERIFY(console.waitForStarted(kGenerousWait));
+    terminal.closeSlave();
+    const QRegularExpression estimate(text("Прошло: \\d\\d:\\d\\d:\\d\\d, Осталось: \\d\\d:\\d\\d:\\d\\d"));
+    QVERIFY(QTest::qWaitFor([&] { return estimate.match(QString::fromUtf8(terminal.received())).hasMatch(); },
+                            kGenerousWait));
+    kill(static_cast<pid_t>(console.processId()), SIGTERM);
+    QVERIFY(console.waitForFinished(kGenerousWait));
+    QCOMPARE(console.exitCode(), 0);
+
+    const QString progress = QString::fromUtf8(terminal.received());
+    const qsizetype firstDash = progress.indexOf(text("Осталось: —"));
+    QVERIFY2(firstDash >= 0, qPrintable(progress));
+    QVERIFY(firstDash < estimate.match(progress).capturedStart());
+    QVERIFY2(progress.contains(text("n = 89: ")), qPrintable(progress));
+}
+
+void ConsoleTest::failedWriteIsReported_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("closed"); // standard output closed, or else on a full disk
+
+    QTest::newRow("full, a range") << QStringList{"--to", "9"} << false;
+    QTest::newRow("full, a search without end") << QStringList{"--from", "127"} << false;
+    QTest::newRow("full, rows") << QStringList{"--to", "9", "--format", "json"} << false;
+    QTest::newRow("full, help") << QStringList{"--help"} << false;
+    QTest::newRow("closed, a range") << QStringList{"--to", "9"} << true;
+    QTest::newRow("closed, rows") << QStringList{"--to", "9", "--format", "tsv"} << true;
+}
+
+void ConsoleTest::failedWriteIsReported()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, closed);
+
+    QProcess console;
+    console.setChildProcessModifier([closed] {
+        if (closed) {
+            close(STDOUT_FILENO);
+            return;
+        }
+        const int full = open("/dev/full", O_WRONLY);
+        dup2(full, STDOUT_FILENO);
+        close(full);
+    });
+    startConsole(console, arguments);
+    QVERIFY(console.waitForFinished(kGenerousWait));
+    QCOMPARE(console.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(console.exitCode(), 1);
+    const QString message = QString::fromUtf8(console.readAllStandardError());
+    QVERIFY2(message.contains(QStringLiteral("orvalis-console: the log could not be written")), qPrintable(message));
+}
+
+// Narrowed to one processor (as taskset -c does), the console counts one.
+void ConsoleTest::countsTheProcessorsItMayRunOn()
+{
+    cpu_set_t mask;
+    QCOMPARE(sched_getaffinity(0, sizeof mask, &mask), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &mask)) ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    const auto onOneProcessor = [one] { sched_setaffinity(0, sizeof one, &one); };
+
+    QProcess console;
+    console.setChildProcessModifier(onOneProcessor);
+    startConsole(console, {"--to", "3"});
+    QVERIFY(console.waitForFinished(kGenerousWait));
+    QCOMPARE(console.exitCode(), 0);
+    QCOMPARE(outputLines(console).value(0), text("Количество ядер в системе: 1"));
+
+    QProcess refused;
+    refused.setChildProcessModifier(onOneProcessor);
+    startConsole(refused, {"--workers", "2"});
+    QVERIFY(refused.waitForFinished(kGenerousWait));
+    QCOMPARE(refused.exitCode(), 2);
+    QVERIFY(refused.readAllStandardError().contains("1 to 1,"));
 }
 
 QTEST_GUILESS_MAIN(ConsoleTest)

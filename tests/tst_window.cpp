@@ -3,6 +3,7 @@
 // mid-search, and the exception display of the event loop.
 #include "Application.h"
 #include "FormFixture.h"
+#include "Watchdog.h"
 
 #include <QAbstractItemView>
 #include <QMenu>
@@ -10,11 +11,6 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QToolTip>
-
-#include <condition_variable>
-#include <cstdio>
-#include <mutex>
-#include <thread>
 
 namespace {
 
@@ -57,37 +53,6 @@ bool waitFor(const std::function<bool()>& done)
 {
     return QTest::qWaitFor(done, 120'000);
 }
-
-// Ends the test program if a step does not finish: a hang must fail, not block.
-class Watchdog {
-public:
-    explicit Watchdog(const char* what) : what_(what), thread_([this] { Watch(); }) {}
-    ~Watchdog()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            disarmed_ = true;
-        }
-        wake_.notify_all();
-        thread_.join();
-    }
-
-private:
-    void Watch()
-    {
-        std::unique_lock lock(mutex_);
-        if (!wake_.wait_for(lock, std::chrono::minutes(3), [this] { return disarmed_; })) {
-            std::fprintf(stderr, "FAIL: hung while %s\n", what_);
-            std::_Exit(3);
-        }
-    }
-
-    const char* what_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool disarmed_ = false;
-    std::thread thread_;
-};
 
 // Answers the next modal box, keeping what it showed.
 struct ShownBox {

@@ -1,15 +1,27 @@
 #!/bin/sh
 # Installs what is missing on a Debian 12 machine, builds Orvalis, then either
-# starts it (run) or runs the whole test suite (test).
-#   tools/setup.sh run     build and start the window, or orvalis-console where
-#                          there is no display
-#   tools/setup.sh test    build and run every test with CTest
+# starts it (run) or runs the tests.
+#   tools/setup.sh run         build and start the window, or orvalis-console where
+#                              there is no display
+#   tools/setup.sh test        the whole test command, as CI runs it: every test in
+#                              the plain build (build/), again under AddressSanitizer
+#                              and UndefinedBehaviorSanitizer (build-asan/), and the
+#                              suites whose synchronisation ThreadSanitizer can see
+#                              under it (build-tsan/)
+#   tools/setup.sh test-plain  every test in the plain build only: the quick check
 set -eu
 
 cd "$(dirname "$0")/.."
 action=${1:-run}
-build_dir=build
 packages="g++ make cmake pkg-config qt6-base-dev qt6-translations-l10n libflint-dev libgmp-dev libmpfr-dev fonts-dejavu-core fonts-liberation"
+# ThreadSanitizer sees the locks of the C++ library, on which our Synchronize
+# stands, not those inside Debian's uninstrumented Qt (tools/sanitizers/tsan.supp
+# says which of Qt's hand-overs it misses). It runs the suites whose threads meet
+# through what it sees: the workers, Synchronize, the window's passes and storm,
+# and the console storm (each console started is built with it too). The scan's
+# suites are single-threaded, and the console's other tests run the same console
+# as its storm; both run under the other two builds.
+tsan_suites="tst_thread|tst_engine|tst_scanpass|tst_window|storm_window|storm_console"
 
 install_missing_packages() {
     missing=""
@@ -24,28 +36,50 @@ install_missing_packages() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q $missing
 }
 
+# build FOLDER [CMAKE OPTION...]: configures and builds one build folder; ccache
+# is used where it is installed.
 build() {
-    cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-    cmake --build "$build_dir" --parallel "$(nproc)"
+    folder=$1
+    shift
+    launcher=""
+    command -v ccache >/dev/null 2>&1 && launcher="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
+    cmake -S . -B "$folder" -DCMAKE_BUILD_TYPE=RelWithDebInfo $launcher "$@"
+    cmake --build "$folder" --parallel "$(nproc)"
 }
 
+# run_tests FOLDER [CTEST OPTION...]
+run_tests() {
+    folder=$1
+    shift
+    echo "== tests in $folder"
+    ctest --test-dir "$folder" --output-on-failure --timeout 900 "$@"
+}
+
+started=$(date +%s)
 install_missing_packages
-build
+build build
 case "$action" in
     run)
         if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-            exec "$build_dir/orvalis"
+            exec build/orvalis
         fi
         echo "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): running orvalis-console" \
-             "instead, from n = 3 with one worker; Ctrl-C stops it." >&2
-        exec "$build_dir/orvalis-console"
+             "instead, from n = 3 on every processor; Ctrl-C stops it." >&2
+        exec build/orvalis-console
+        ;;
+    test-plain)
+        run_tests build
         ;;
     test)
-        cd "$build_dir"
-        exec ctest --output-on-failure --timeout 900
+        run_tests build
+        build build-asan "-DORVALIS_SANITIZE=address;undefined"
+        run_tests build-asan
+        build build-tsan -DORVALIS_SANITIZE=thread
+        run_tests build-tsan -R "^($tsan_suites)\$"
+        echo "== the whole test command took $(( $(date +%s) - started )) s"
         ;;
     *)
-        echo "usage: tools/setup.sh run|test" >&2
+        echo "usage: tools/setup.sh run|test|test-plain" >&2
         exit 2
         ;;
 esac

@@ -260,9 +260,11 @@ void TMainForm::CreateWorkers()
     }
 }
 
-// Slice i is (floor(i*S/k), floor((i+1)*S/k)] (PassSlices). Each worker gets the pass's exponent with its slice: a Stop may rewrite Pow while
-// the worker starts, so a worker reads nothing of the window's state but Started
-// and Number.
+// Slice i is (floor(i*S/k), floor((i+1)*S/k)], each quotient rounded to a double
+// before the floor (SliceBoundary); neighbours share one computation, so the slices
+// meet exactly. Each worker gets the pass's exponent with its slice: a Stop may
+// rewrite Pow while the worker starts, so a worker reads nothing of the window's
+// state but Started and Number.
 void TMainForm::AssignSlices()
 {
     for (int i = 0; i < Cores_Count; ++i) {

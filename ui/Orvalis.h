@@ -15,6 +15,7 @@
 #include "Form.h"
 #include "Gauge.h"
 #include "Memo.h"
+#include "PassResult.h"
 #include "SharedExtended.h"
 #include "StaticText.h"
 #include "StatusBar.h"
@@ -31,6 +32,7 @@
 class ThreadClass;
 
 class TMainForm : public TForm {
+    Q_OBJECT
 public:
     TMainForm();
     ~TMainForm() override;
@@ -81,6 +83,10 @@ public:
     void Cores_CBChange(QObject* Sender);
     void Timer1Timer(QObject* Sender);
     void ShowNumber();
+
+signals:
+    // Emitted on the interface thread once a pass's verdict is in the log.
+    void PassVerdict(const PassResult& result);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

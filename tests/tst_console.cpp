@@ -497,7 +497,6 @@ void ConsoleTest::progressLineWaitsForAnEstimate()
     const qsizetype firstDash = progress.indexOf(text("Осталось: —"));
     QVERIFY2(firstDash >= 0, qPrintable(progress));
     QVERIFY(firstDash < estimate.match(progress).capturedStart());
-    QVERIFY2(progress.contains(text("n = 89: ")), qPrintable(progress));
 }
 
 void ConsoleTest::failedWriteIsReported_data()

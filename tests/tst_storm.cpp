@@ -24,6 +24,9 @@ constexpr int kLongestSignalDelay = 300; // ms: past start-up, into the running 
 constexpr int kRunLimit = 60'000;        // ms for one console run to end after its signal
 constexpr qint64 kCloseBound = 10'000;   // ms for the window to close mid-search, even on a loaded machine
 constexpr int kLastOfShortRange = 30;
+// A last exponent no run reaches within a storm: from n = 127 on the passes wait
+// seconds for their factorisations from the 140s, and past 276 they are scanned.
+constexpr int kFarLastExponent = 8192;
 
 // The exponents below 130 whose 2^n - 1 is prime, and n = 1, whose total is 1 too.
 const std::set<int> kPerfectExponents{1, 2, 3, 5, 7, 13, 17, 19, 31, 61, 89, 107, 127};
@@ -59,7 +62,7 @@ QString firstBrokenLine(const QStringList& lines)
 // One console run of the storm: what it asks for and when it is signalled.
 struct ConsoleRunPlan {
     QStringList arguments;
-    bool endless = false;   // the pass never ends before the signal
+    bool endless = false;   // the range never ends before the signal
     bool hasLast = false;   // --to given
     int delay = 0;          // ms from the start to the first signal
     QList<int> signalNumbers;
@@ -76,7 +79,7 @@ ConsoleRunPlan planConsoleRun(QRandomGenerator& random)
         plan.endless = true;
         break;
     case 1:
-        plan.arguments = {"--from", "127", "--to", "128", "--workers", workers};
+        plan.arguments = {"--from", "127", "--to", QString::number(kFarLastExponent), "--workers", workers};
         plan.endless = plan.hasLast = true;
         break;
     default:

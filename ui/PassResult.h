@@ -2,7 +2,7 @@
 // whoever listens without reading the log back (the console program's rows).
 #pragma once
 
-#include "Extended.h"
+#include "numbertheory/Extended.h"
 
 #include <cstdint>
 

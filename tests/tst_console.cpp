@@ -263,12 +263,12 @@ void ConsoleTest::refusesABadCommandLine_data()
     QTest::newRow("a tab and a carriage return") << QStringList{"--to", "7\t\r"} << "--to" << "'7\\t\\r'";
 }
 
-void ConsoleTest::refusesABadCommandLine()
-{
-    QFETCH(QStringList, arguments);
-    QFETCH(QString, option);
-    QFETCH(QString, range);
+namespace {
 
+// The promise for a refused line: exit code 2, nothing started or printed, and one
+// line on standard error that mentions each of the texts given.
+void expectRefusal(const QStringList& arguments, const QStringList& mentioned)
+{
     QProcess console;
     startConsole(console, arguments);
     QVERIFY(console.waitForFinished(kGenerousWait));
@@ -277,8 +277,17 @@ void ConsoleTest::refusesABadCommandLine()
     QCOMPARE(console.readAllStandardOutput(), QByteArray());
     const QString message = QString::fromUtf8(console.readAllStandardError());
     QVERIFY2(isOneLineOfText(message), qPrintable(message));
-    QVERIFY2(message.contains(option), qPrintable(message));
-    QVERIFY2(message.contains(range), qPrintable(message));
+    for (const QString& text : mentioned) QVERIFY2(message.contains(text), qPrintable(message));
+}
+
+} // namespace
+
+void ConsoleTest::refusesABadCommandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, option);
+    QFETCH(QString, range);
+    expectRefusal(arguments, {option, range});
 }
 
 // Every option with values that are wrong for it, in both spellings; the same
@@ -310,16 +319,7 @@ void ConsoleTest::refusesEveryMalformedLine()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, option);
-
-    QProcess console;
-    startConsole(console, arguments);
-    QVERIFY(console.waitForFinished(kGenerousWait));
-    QCOMPARE(console.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(console.exitCode(), 2);
-    QCOMPARE(console.readAllStandardOutput(), QByteArray());
-    const QString message = QString::fromUtf8(console.readAllStandardError());
-    QVERIFY2(isOneLineOfText(message), qPrintable(message));
-    QVERIFY2(message.contains(option), qPrintable(message));
+    expectRefusal(arguments, {option});
 }
 
 void ConsoleTest::answersHelpAndVersion_data()
@@ -416,6 +416,8 @@ void ConsoleTest::stopsMidPassOnSignal_data()
         << QList<int>{SIGTERM} << beforeTheLast + QStringList{"--format", "tsv"} << 143;
 }
 
+namespace {
+
 // The text log after a stop: the processor line, the completed passes, the opening
 // line of the pass that was stopped, with no verdict (none when the signal fell
 // between passes), and the stop line.
@@ -441,6 +443,8 @@ void compareStoppedRows(const QStringList& lines, int firstExponent)
     QCOMPARE(rows.size(), lines.size() - 1);
     for (qsizetype i = 0; i < rows.size(); ++i) QCOMPARE(rows[i].n, firstExponent + static_cast<int>(i));
 }
+
+} // namespace
 
 // Passes from n = 120 on end in moments while their factorisations come quickly, and
 // a pass waits for its factorisation (seconds from the 140s on, none past 276) with

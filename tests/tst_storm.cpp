@@ -2,7 +2,7 @@
 // count and time. The console program stopped by signals at any moment of its run,
 // from its first instant to its own orderly stop; the window driven through a few
 // hundred random Start, Stop, exponent and worker choices in one process. A failing
-// run is listed with the seed that replays the storm (ORVALIS_STORM_SEED).
+// run is listed with the random seed that replays the storm (ORVALIS_STORM_SEED).
 #include "ConsoleProcess.h"
 #include "FormFixture.h"
 #include "Watchdog.h"

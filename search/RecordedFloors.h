@@ -10,9 +10,10 @@
 // It is an open-addressing table with linear probing, allocated once with the worker
 // and sized for every entry the worker's table can keep, so nothing is allocated
 // while a slice runs. It comes zeroed from calloc, which maps fresh zero pages: a
-// pass with few finds touches few of its 2 MiB, and a worker is created per pass. Keys are the doubles' bit patterns plus one, so a zero slot is
-// empty: no bit pattern of a floor is all ones (that is a NaN, which equals nothing
-// and so is never kept), and −0 is kept as +0, which it equals.
+// pass with few finds touches few of its 2 MiB, and a worker is created per pass.
+// Keys are the doubles' bit patterns plus one, so a zero slot is empty: no bit
+// pattern of a floor is all ones (that is a NaN, which equals nothing and so is
+// never kept), and −0 is kept as +0, which it equals.
 #pragma once
 
 #include "numbertheory/Extended.h"

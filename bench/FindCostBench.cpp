@@ -1,32 +1,41 @@
 // Runs whole passes through the window, built in this process on Qt's offscreen
 // platform and shown, exactly as the timer launches them, and divides the process's
 // processor time (every thread: the workers, their reports and the interface
-// thread's drawing) by the number of finds. The pass for n = 120 takes its finds
-// from the factorisation (factored by the first pass, then cached), which lists a
-// find in about a microsecond, so nearly all of the figure is recording and showing
+// thread's drawing) by the number of finds. The passes take their finds from the
+// factorisation (factored before the timing, then cached), which lists a find in
+// well under a microsecond, so nearly all of the figure is recording and showing
 // the finds (and worker 0's hundred progress points).
+//
+// With busy threads each case runs twice: idle, then beside the busy threads, whose
+// own processor time is taken out of the process's. On a shared machine the other
+// work only ever adds, and it comes and goes: each figure is the median of its runs.
 //
 // A second figure times AddDelitel alone, fed as many finds as n = 120 has, to show
 // how the duplicate rule grows with the worker's table.
 #include "FindCostBench.h"
 
+#include "BusyThreads.h"
 #include "Orvalis.h"
 #include "OrvalisThread.h"
+#include "numbertheory/FactorisationCache.h"
 
 #include <QApplication>
 #include <QEventLoop>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Runs per case; the least time of each kind is taken.
+// Runs per case of n = 120 (a fifth of a second each); n = 180 runs once, as its
+// pass lasts seconds, long enough to average the machine's own changes.
 constexpr int kPassesPerCase = 5;
 // n = 120 has 36,864 finds; the duplicate rule's cost is measured at that size.
 constexpr int kDuplicateRuleFinds = 36'864;
@@ -78,38 +87,76 @@ struct PassCost {
 
 // One pass launched by the timer's handler inside a running search; the event loop
 // runs until its verdict. The next tick is put off, so the search stays on n.
-PassCost RunPass(TMainForm& form, int n, int workers)
+PassCost RunPass(TMainForm& form, int n, int workers, const BusyThreads& busy)
 {
     form.Timer1->setInterval(24 * 3600 * 1000);
     form.Started = true;
     form.Pow = n;
     form.Cores_Count = static_cast<std::uint16_t>(workers);
-    const double cpuBegin = ProcessSeconds();
+    const double cpuBegin = ProcessSeconds() - busy.Seconds();
     const double interfaceBegin = ThreadSeconds();
     const auto clockBegin = Clock::now();
     form.Timer1Timer(form.Timer1);
     while (!form.Result_Shown) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    const double cpu = ProcessSeconds() - cpuBegin;
+    const double cpu = ProcessSeconds() - busy.Seconds() - cpuBegin;
     const double interface = ThreadSeconds() - interfaceBegin;
     const double clock = std::chrono::duration<double>(Clock::now() - clockBegin).count();
     return {cpu, interface, clock, FindsOfPass(form)};
 }
 
-// The least of several runs: the other work on a shared machine only ever adds.
-void BenchWindowCase(TMainForm& form, int n, int workers)
+double Median(std::vector<double> values)
 {
-    PassCost least = RunPass(form, n, workers);
-    for (int pass = 1; pass < kPassesPerCase; ++pass) {
-        const PassCost cost = RunPass(form, n, workers);
-        least.processSeconds = std::min(least.processSeconds, cost.processSeconds);
-        least.interfaceSeconds = std::min(least.interfaceSeconds, cost.interfaceSeconds);
-        least.clockSeconds = std::min(least.clockSeconds, cost.clockSeconds);
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+// The median of each kind over the runs of one case.
+PassCost MedianPass(TMainForm& form, int n, int workers, int passes, const BusyThreads& busy)
+{
+    std::vector<double> process, interface, clock;
+    long finds = 0;
+    for (int pass = 0; pass < passes; ++pass) {
+        const PassCost cost = RunPass(form, n, workers, busy);
+        process.push_back(cost.processSeconds);
+        interface.push_back(cost.interfaceSeconds);
+        clock.push_back(cost.clockSeconds);
+        finds = cost.finds;
     }
-    const double finds = static_cast<double>(least.finds);
-    std::printf("n=%d, %d worker(s): %ld finds, %.3f s a pass on the clock; processor time per find:"
-                " %.2f us in all, %.2f us of it on the interface thread\n",
-                n, workers, least.finds, least.clockSeconds, 1e6 * least.processSeconds / finds,
-                1e6 * least.interfaceSeconds / finds);
+    return {Median(process), Median(interface), Median(clock), finds};
+}
+
+void PrintPass(const char* load, const PassCost& cost)
+{
+    const double finds = static_cast<double>(cost.finds);
+    std::printf("  %-22s %8.3f s a pass on the clock; processor time per find: %6.2f us in all,"
+                " %5.2f us of it on the interface thread\n",
+                load, cost.clockSeconds, 1e6 * cost.processSeconds / finds, 1e6 * cost.interfaceSeconds / finds);
+}
+
+void BenchWindowCase(TMainForm& form, int n, int workers, int passes, int busyThreads)
+{
+    const PassCost idle = MedianPass(form, n, workers, passes, BusyThreads(0));
+    std::printf("n=%d, %d worker(s), %ld finds, median of %d pass(es):\n", n, workers, idle.finds, passes);
+    PrintPass("idle:", idle);
+    if (busyThreads == 0) return;
+    const BusyThreads busy(busyThreads);
+    const PassCost loaded = MedianPass(form, n, workers, passes, busy);
+    char label[64];
+    std::snprintf(label, sizeof label, "beside %d busy thread(s):", busyThreads);
+    PrintPass(label, loaded);
+    std::printf("  %-22s %8.1fx\n", "loaded / idle clock:", loaded.clockSeconds / idle.clockSeconds);
+}
+
+// Factors 2^n - 1 into the cache before any timed pass, so that no pass's time
+// includes it; and 2^(n+1) - 1, which the cache starts beside it, so that no
+// factoring thread runs beside the timing.
+void Prefactor(int n)
+{
+    const auto begin = Clock::now();
+    for (const int exponent : {n, n + 1})
+        FactorisationCache::Shared().Await(static_cast<unsigned>(exponent), [] { return true; });
+    std::printf("n=%d factored and proven in %.1f s on the clock\n", n,
+                std::chrono::duration<double>(Clock::now() - begin).count());
 }
 
 // One worker's table filled as by n = 120's finds: distinct divisors, cofactors of
@@ -130,7 +177,7 @@ void BenchDuplicateRule(TMainForm& form)
 
 } // namespace
 
-void BenchFindCost()
+void BenchFindCost(const FindCostOptions& options)
 {
     OffscreenApplication();
     {
@@ -138,7 +185,12 @@ void BenchFindCost()
         MainForm = &form;
         form.show();
         QCoreApplication::processEvents();
-        for (int workers : {1, 2}) BenchWindowCase(form, 120, workers);
+        Prefactor(120);
+        for (int workers : {1, 2}) BenchWindowCase(form, 120, workers, kPassesPerCase, options.busyThreads);
+        if (options.withN180) {
+            Prefactor(180);
+            BenchWindowCase(form, 180, 2, 1, options.busyThreads);
+        }
         BenchDuplicateRule(form);
     }
     MainForm = nullptr;

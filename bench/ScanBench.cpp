@@ -11,9 +11,11 @@
 // its slowest thread, timed by its own processor time, so other work on the
 // machine does not skew the ratio. A pass from the factorisation takes the time to
 // factor and prove 2^n − 1 (once, on one thread) and then its slowest listing
-// thread. The cost of a find's reports through the window follows (FindCostBench;
-// --find-cost runs that alone). With --n89 the bench also runs the whole scan of
-// n = 89 with two workers and prints its verdict and its time on the clock.
+// thread, and the listing's own processor time per find. The cost of a find's
+// reports through the window follows (FindCostBench; --find-cost runs that alone;
+// --busy K runs each of its cases again beside K busy threads; --n180 adds the pass
+// for n = 180 to both). With --n89 the bench also runs the whole scan of n = 89
+// with two workers and prints its verdict and its time on the clock.
 #include "FindCostBench.h"
 #include "numbertheory/DivisorListing.h"
 #include "numbertheory/DivisorScan.h"
@@ -87,7 +89,8 @@ struct Pass {
 };
 
 struct Timing {
-    double seconds;
+    double seconds;       // the slowest thread's
+    double threadSeconds; // every thread's together
     Extended covered;
     bool perfect;
 };
@@ -117,9 +120,10 @@ Timing RunOnSlices(const Pass& pass, Job job)
         });
     for (std::thread& thread : threads) thread.join();
 
-    Timing timing{0, 0, true};
+    Timing timing{0, 0, 0, true};
     for (std::size_t i = 0; i < pass.slices.size(); ++i) {
         timing.seconds = std::max(timing.seconds, seconds[i]);
+        timing.threadSeconds += seconds[i];
         timing.covered += covered[i];
         timing.perfect = timing.perfect && counters[i].onlyDivisorOne;
     }
@@ -167,19 +171,24 @@ Timing TimeFactorisationSource(const Pass& pass, long& finds)
     return timing;
 }
 
+// The last column is the listing's own cost of a find, factoring left out: every
+// listing thread's processor time over the finds (exact cofactor, its rounding
+// through MPFR, the pruned walk to the next divisor), to hold against a report's.
 void BenchSources(int n, bool withScan)
 {
     const Pass pass(n, 2);
     long finds = 0;
     const Timing listing = TimeFactorisationSource(pass, finds);
     const char* verdict = listing.perfect ? "perfect" : "not perfect";
+    const double listedMicroseconds = 1e6 * listing.threadSeconds / static_cast<double>(finds);
     if (!withScan) {
-        std::printf("n=%-4d %10s %14.6f %10s %8ld  %s\n", n, "—", listing.seconds, "—", finds, verdict);
+        std::printf("n=%-4d %10s %14.6f %10s %8ld %12.3f  %s\n", n, "—", listing.seconds, "—", finds,
+                    listedMicroseconds, verdict);
         return;
     }
     const Timing scan = TimeScan(pass);
-    std::printf("n=%-4d %10.3f %14.6f %10.0f %8ld  %s\n", n, scan.seconds, listing.seconds,
-                scan.seconds / listing.seconds, finds, verdict);
+    std::printf("n=%-4d %10.3f %14.6f %10.0f %8ld %12.3f  %s\n", n, scan.seconds, listing.seconds,
+                scan.seconds / listing.seconds, finds, listedMicroseconds, verdict);
 }
 
 // The console program, from n = 2 to 130 with two workers, on the clock; counts
@@ -254,19 +263,44 @@ void RunN89()
     std::printf("n=89, 2 workers: %s in %.1f s\n", scan.perfect ? "perfect" : "not perfect", seconds);
 }
 
+// The command line: [--n89 | --find-cost] [--n180] [--busy K], in any order.
+struct Options {
+    bool withN89 = false;
+    bool findCostOnly = false;
+    FindCostOptions findCost;
+};
+
+bool ParseOptions(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--n89")
+            options.withN89 = true;
+        else if (arg == "--find-cost")
+            options.findCostOnly = true;
+        else if (arg == "--n180")
+            options.findCost.withN180 = true;
+        else if (arg == "--busy" && i + 1 < argc)
+            options.findCost.busyThreads = std::atoi(argv[++i]);
+        else
+            return false;
+    }
+    return !(options.withN89 && options.findCostOnly) && options.findCost.busyThreads >= 0
+        && options.findCost.busyThreads <= 64;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const bool withN89 = argc > 1 && std::strcmp(argv[1], "--n89") == 0;
-    const bool findCostOnly = argc > 1 && std::strcmp(argv[1], "--find-cost") == 0;
-    if (argc > 1 && !withN89 && !findCostOnly) {
-        std::fprintf(stderr, "usage: %s [--n89 | --find-cost]\n", argv[0]);
+    Options options;
+    if (!ParseOptions(argc, argv, options)) {
+        std::fprintf(stderr, "usage: %s [--n89 | --find-cost] [--n180] [--busy K (0 to 64)]\n", argv[0]);
         return 2;
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // each row as soon as it is measured, also into a pipe
-    if (findCostOnly) {
-        BenchFindCost();
+    if (options.findCostOnly) {
+        BenchFindCost(options.findCost);
         return 0;
     }
     std::printf("%-28s %14s %14s %14s %10s\n", "case", "divisors", "literal/s", "scan/s", "ratio");
@@ -275,13 +309,14 @@ int main(int argc, char** argv)
     BenchPass(64, 1);
     BenchPass(64, 2);
     BenchSearch(2);
-    std::printf("\npass, 2 workers   scan s  factorisation s      ratio    finds\n");
+    std::printf("\npass, 2 workers   scan s  factorisation s      ratio    finds us/listed\n");
     for (const int n : {61, 64, 72, 79}) BenchSources(n, true);
     for (const int n : {89, 107, 120, 127}) BenchSources(n, false);
+    if (options.findCost.withN180) BenchSources(180, false);
     std::printf("\n");
-    BenchFindCost();
+    BenchFindCost(options.findCost);
     std::printf("\n");
     BenchConsoleSearch();
-    if (withN89) RunN89();
+    if (options.withN89) RunN89();
     return 0;
 }

@@ -14,7 +14,7 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <thread>
 
@@ -40,11 +40,15 @@ protected:
 
 private:
     void Run();
+    void AwaitServed(const SyncRequest& request);
 
     std::thread thread_;
     std::atomic<bool> terminated_{false};
     bool finished_ = false; // guarded by the synchronization mutex
-    std::condition_variable syncDone_; // this thread's synchronized call has run
+    // Counts this thread's synchronized calls served; the worker sleeps on it (a
+    // futex) once it has stopped polling, and says so in syncSleeping_.
+    std::atomic<std::uint32_t> syncServed_{0};
+    std::atomic<bool> syncSleeping_{false};
 
     friend void CheckSynchronize();
 };

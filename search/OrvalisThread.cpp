@@ -17,10 +17,13 @@
 
 #include <QLocale>
 
+#include <charconv>
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <iterator>
 #include <optional>
+#include <string>
 #include <thread>
 
 namespace {
@@ -212,23 +215,29 @@ void ThreadClass::ShowProgress()
     const ThreadClass* first = form->Threads[0];
     form->ProgressBar1->SetProgress(
         ProgressPercent(form->Thread_Pos[0].load(), first->Start_Num, first->End_Num));
-    form->Past_Time = Now() - form->Start_Time;
+    const TDateTime now = Now(); // one reading for the elapsed time and the finish time alike
+    form->Past_Time = now - form->Start_Time;
     form->Left_Time = LeftTimeFor(form->ProgressBar1->Progress(), form->Past_Time);
-    form->Time_ST->SetCaption(TimeCaption(Now() + form->Left_Time, form->Past_Time, form->Left_Time));
+    form->Time_ST->SetCaption(TimeCaption(now + form->Left_Time, form->Past_Time, form->Left_Time));
     form->ProgressBar1->Refresh();
 }
 
 // Lists every slot of the pass; a slot emptied meanwhile (a report that outlived its
-// pass) is passed over.
+// pass) is passed over. The tallies are digits and separators only, written
+// straight into one buffer: this runs at every find.
 void ThreadClass::ShowDelitel()
 {
     TMainForm* form = MainForm;
     form->All_Delitel_Count_ST->SetCaption(IntToStr(form->All_Delitel_Count));
-    AnsiString tallies;
+    std::string tallies;
+    tallies.reserve(16 * static_cast<std::size_t>(form->Cores_Count));
     for (int i = 0; i < form->Cores_Count; ++i)
-        if (const ThreadClass* worker = form->Threads.at(i))
-            tallies += IntToStr(worker->Delitel_Count) + " | "_a;
-    form->FoundedDelitel_ST->SetCaption(tallies);
+        if (const ThreadClass* worker = form->Threads.at(i)) {
+            char digits[16];
+            const auto end = std::to_chars(std::begin(digits), std::end(digits), worker->Delitel_Count.load()).ptr;
+            tallies.append(digits, end).append(" | ");
+        }
+    form->FoundedDelitel_ST->SetCaption(AnsiString::fromBytes(std::move(tallies)));
 }
 
 int ThreadClass::ProgressPercent(Extended T, Extended S, Extended E)

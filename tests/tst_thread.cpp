@@ -1,10 +1,13 @@
 // The worker thread base: synchronized calls, waiting without dead-lock, and
 // quiet ends.
 #include "Thread.h"
+#include "Watchdog.h"
 
 #include <QtTest>
 
 #include <atomic>
+#include <chrono>
+#include <numeric>
 #include <stdexcept>
 #include <thread>
 
@@ -39,6 +42,9 @@ private slots:
     void waitForServesCallsWithoutTheEventLoop();
     void eventLoopServesCalls();
     void eventLoopServesCallsQueuedTogether();
+    void eventLoopServesCallsAtAnyPace_data();
+    void eventLoopServesCallsAtAnyPace();
+    void eventLoopRunsDuringAStreamOfCalls();
     void exceptionInACallReachesTheWorker();
     void exceptionLeavingExecuteEndsTheThreadQuietly();
     void terminatedBeforeResumeSkipsExecute();
@@ -106,6 +112,58 @@ void ThreadTest::eventLoopServesCallsQueuedTogether()
     std::this_thread::sleep_for(std::chrono::milliseconds(20)); // let all three queue
     QTRY_COMPARE_WITH_TIMEOUT(done.load(), 3, 60'000);
     QCOMPARE(calls.load(), 300);
+}
+
+// Calls back to back meet the event loop's server still polling; calls a little
+// apart find it asleep for the next one; calls far apart find it gone back to the
+// event loop. Each is served once, in order, whichever way it is reached.
+void ThreadTest::eventLoopServesCallsAtAnyPace_data()
+{
+    QTest::addColumn<int>("gapMicroseconds");
+    QTest::newRow("back to back") << 0;
+    QTest::newRow("a little apart") << 100;
+    QTest::newRow("far apart") << 20'000;
+}
+
+void ThreadTest::eventLoopServesCallsAtAnyPace()
+{
+    QFETCH(int, gapMicroseconds);
+    const Watchdog watchdog("calls at any pace");
+    constexpr int kCalls = 60;
+    std::vector<int> seen;
+    std::atomic<bool> finished{false};
+    ProbeThread worker([&](ProbeThread& self) {
+        for (int i = 0; i < kCalls; ++i) {
+            self.Call([&, i] { seen.push_back(i); });
+            std::this_thread::sleep_for(std::chrono::microseconds(gapMicroseconds));
+        }
+        finished = true;
+    });
+    worker.Resume();
+    QTRY_VERIFY_WITH_TIMEOUT(finished.load(), 60'000);
+    std::vector<int> expected(kCalls);
+    std::iota(expected.begin(), expected.end(), 0);
+    QCOMPARE(seen, expected);
+}
+
+// A worker that calls without a pause must not keep the event loop from its own
+// work: a timer (as a Stop click would) still gets its turn, and stops the stream.
+void ThreadTest::eventLoopRunsDuringAStreamOfCalls()
+{
+    const Watchdog watchdog("a stream of calls");
+    std::atomic<long> calls{0};
+    ProbeThread worker([&](ProbeThread& self) {
+        while (!self.Terminated()) self.Call([&] { ++calls; });
+    });
+    worker.Resume();
+    QTRY_VERIFY_WITH_TIMEOUT(calls.load() > 1000, 60'000);
+    bool timerRan = false;
+    QTimer::singleShot(0, [&] {
+        timerRan = true;
+        worker.Terminate();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(timerRan, 60'000);
+    worker.WaitFor();
 }
 
 void ThreadTest::exceptionInACallReachesTheWorker()

@@ -6,6 +6,10 @@
 // well under a microsecond, so nearly all of the figure is recording and showing
 // the finds (and worker 0's hundred progress points).
 //
+// Each case first lists its finds alone, without the window, on one thread: the
+// listing's own processor time per find (exact cofactor, its rounding through MPFR,
+// the pruned walk to the next divisor), to hold against the report's.
+//
 // With busy threads each case runs twice: idle, then beside the busy threads, whose
 // own processor time is taken out of the process's. On a shared machine the other
 // work only ever adds, and it comes and goes: each figure is the median of its runs.
@@ -17,7 +21,9 @@
 #include "BusyThreads.h"
 #include "Orvalis.h"
 #include "OrvalisThread.h"
+#include "numbertheory/DivisorListing.h"
 #include "numbertheory/FactorisationCache.h"
+#include "numbertheory/PassSlices.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -133,10 +139,40 @@ void PrintPass(const char* load, const PassCost& cost)
                 load, cost.clockSeconds, 1e6 * cost.processSeconds / finds, 1e6 * cost.interfaceSeconds / finds);
 }
 
+// Counts the finds of a listing and goes on to the end.
+class FindCounter : public DivisorScanSink {
+public:
+    bool KeepScanning() override { return true; }
+    void ProgressPoint(const Whole&) override {}
+    void DivisorFound(const Whole&, double) override { ++finds; }
+
+    long finds = 0;
+};
+
+// Lists every slice of the pass, as the window splits it among workers, on this
+// thread; prints the processor time per find.
+void BenchListingAlone(int n, int workers)
+{
+    const auto answer = FactorisationCache::Shared().Await(static_cast<unsigned>(n), [] { return true; });
+    const Extended number = PassCandidate(n);
+    const Extended limit = PassSearchLimit(number);
+    FindCounter counter;
+    const double begin = ThreadSeconds();
+    for (int i = 0; i < workers; ++i)
+        ListDivisors(*answer.factorisation,
+                     DivisorSlice::OfWorker(n, number, SliceBoundary(i, workers, limit),
+                                            SliceBoundary(i + 1, workers, limit), i == 0),
+                     counter);
+    const double seconds = ThreadSeconds() - begin;
+    std::printf("  %-22s %8.3f s of processor time; %6.2f us per find\n", "listing alone:", seconds,
+                1e6 * seconds / static_cast<double>(counter.finds));
+}
+
 void BenchWindowCase(TMainForm& form, int n, int workers, int passes, int busyThreads)
 {
     const PassCost idle = MedianPass(form, n, workers, passes, BusyThreads(0));
     std::printf("n=%d, %d worker(s), %ld finds, median of %d pass(es):\n", n, workers, idle.finds, passes);
+    BenchListingAlone(n, workers);
     PrintPass("idle:", idle);
     if (busyThreads == 0) return;
     const BusyThreads busy(busyThreads);

@@ -11,11 +11,10 @@
 // its slowest thread, timed by its own processor time, so other work on the
 // machine does not skew the ratio. A pass from the factorisation takes the time to
 // factor and prove 2^n − 1 (once, on one thread) and then its slowest listing
-// thread, and the listing's own processor time per find. The cost of a find's
-// reports through the window follows (FindCostBench; --find-cost runs that alone;
-// --busy K runs each of its cases again beside K busy threads; --n180 adds the pass
-// for n = 180 to both). With --n89 the bench also runs the whole scan of n = 89
-// with two workers and prints its verdict and its time on the clock.
+// thread. The cost of a find's reports through the window follows (FindCostBench;
+// --find-cost runs that alone, --busy K runs each of its cases again beside K busy
+// threads, --n180 adds the pass for n = 180). With --n89 the bench also runs the whole scan of
+// n = 89 with two workers and prints its verdict and its time on the clock.
 #include "FindCostBench.h"
 #include "numbertheory/DivisorListing.h"
 #include "numbertheory/DivisorScan.h"
@@ -89,8 +88,7 @@ struct Pass {
 };
 
 struct Timing {
-    double seconds;       // the slowest thread's
-    double threadSeconds; // every thread's together
+    double seconds;
     Extended covered;
     bool perfect;
 };
@@ -120,10 +118,9 @@ Timing RunOnSlices(const Pass& pass, Job job)
         });
     for (std::thread& thread : threads) thread.join();
 
-    Timing timing{0, 0, 0, true};
+    Timing timing{0, 0, true};
     for (std::size_t i = 0; i < pass.slices.size(); ++i) {
         timing.seconds = std::max(timing.seconds, seconds[i]);
-        timing.threadSeconds += seconds[i];
         timing.covered += covered[i];
         timing.perfect = timing.perfect && counters[i].onlyDivisorOne;
     }
@@ -171,24 +168,19 @@ Timing TimeFactorisationSource(const Pass& pass, long& finds)
     return timing;
 }
 
-// The last column is the listing's own cost of a find, factoring left out: every
-// listing thread's processor time over the finds (exact cofactor, its rounding
-// through MPFR, the pruned walk to the next divisor), to hold against a report's.
 void BenchSources(int n, bool withScan)
 {
     const Pass pass(n, 2);
     long finds = 0;
     const Timing listing = TimeFactorisationSource(pass, finds);
     const char* verdict = listing.perfect ? "perfect" : "not perfect";
-    const double listedMicroseconds = 1e6 * listing.threadSeconds / static_cast<double>(finds);
     if (!withScan) {
-        std::printf("n=%-4d %10s %14.6f %10s %8ld %12.3f  %s\n", n, "—", listing.seconds, "—", finds,
-                    listedMicroseconds, verdict);
+        std::printf("n=%-4d %10s %14.6f %10s %8ld  %s\n", n, "—", listing.seconds, "—", finds, verdict);
         return;
     }
     const Timing scan = TimeScan(pass);
-    std::printf("n=%-4d %10.3f %14.6f %10.0f %8ld %12.3f  %s\n", n, scan.seconds, listing.seconds,
-                scan.seconds / listing.seconds, finds, listedMicroseconds, verdict);
+    std::printf("n=%-4d %10.3f %14.6f %10.0f %8ld  %s\n", n, scan.seconds, listing.seconds,
+                scan.seconds / listing.seconds, finds, verdict);
 }
 
 // The console program, from n = 2 to 130 with two workers, on the clock; counts
@@ -309,10 +301,9 @@ int main(int argc, char** argv)
     BenchPass(64, 1);
     BenchPass(64, 2);
     BenchSearch(2);
-    std::printf("\npass, 2 workers   scan s  factorisation s      ratio    finds us/listed\n");
+    std::printf("\npass, 2 workers   scan s  factorisation s      ratio    finds\n");
     for (const int n : {61, 64, 72, 79}) BenchSources(n, true);
     for (const int n : {89, 107, 120, 127}) BenchSources(n, false);
-    if (options.findCost.withN180) BenchSources(180, false);
     std::printf("\n");
     BenchFindCost(options.findCost);
     std::printf("\n");

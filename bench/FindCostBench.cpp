@@ -70,25 +70,10 @@ QApplication& OffscreenApplication()
     return application;
 }
 
-// A find records its divisor, at most the search limit, and a cofactor above it (no
-// 2^n - 1 is a square), so the finds of a pass are the recorded values up to the limit.
-long FindsOfPass(const TMainForm& form)
-{
-    long finds = 0;
-    for (int i = 0; i < form.Cores_Count; ++i) {
-        const ThreadClass& worker = *form.Threads[i];
-        const std::uint32_t stored = std::min(worker.Delitel_Count.load(), ThreadClass::kDelitelCapacity);
-        for (std::uint32_t j = 0; j < stored; ++j)
-            if (worker.Delitel[j] <= form.Sqrt_Number) ++finds;
-    }
-    return finds;
-}
-
 struct PassCost {
     double processSeconds;
     double interfaceSeconds; // the interface thread's share: display, event loop, launch
     double clockSeconds;
-    long finds;
 };
 
 // One pass launched by the timer's handler inside a running search; the event loop
@@ -107,7 +92,7 @@ PassCost RunPass(TMainForm& form, int n, int workers, const BusyThreads& busy)
     const double cpu = ProcessSeconds() - busy.Seconds() - cpuBegin;
     const double interface = ThreadSeconds() - interfaceBegin;
     const double clock = std::chrono::duration<double>(Clock::now() - clockBegin).count();
-    return {cpu, interface, clock, FindsOfPass(form)};
+    return {cpu, interface, clock};
 }
 
 double Median(std::vector<double> values)
@@ -120,20 +105,18 @@ double Median(std::vector<double> values)
 PassCost MedianPass(TMainForm& form, int n, int workers, int passes, const BusyThreads& busy)
 {
     std::vector<double> process, interface, clock;
-    long finds = 0;
     for (int pass = 0; pass < passes; ++pass) {
         const PassCost cost = RunPass(form, n, workers, busy);
         process.push_back(cost.processSeconds);
         interface.push_back(cost.interfaceSeconds);
         clock.push_back(cost.clockSeconds);
-        finds = cost.finds;
     }
-    return {Median(process), Median(interface), Median(clock), finds};
+    return {Median(process), Median(interface), Median(clock)};
 }
 
-void PrintPass(const char* load, const PassCost& cost)
+void PrintPass(const char* load, const PassCost& cost, long passFinds)
 {
-    const double finds = static_cast<double>(cost.finds);
+    const double finds = static_cast<double>(passFinds);
     std::printf("  %-22s %8.3f s a pass on the clock; processor time per find: %6.2f us in all,"
                 " %5.2f us of it on the interface thread\n",
                 load, cost.clockSeconds, 1e6 * cost.processSeconds / finds, 1e6 * cost.interfaceSeconds / finds);
@@ -150,8 +133,9 @@ public:
 };
 
 // Lists every slice of the pass, as the window splits it among workers, on this
-// thread; prints the processor time per find.
-void BenchListingAlone(int n, int workers)
+// thread; prints the processor time per find. Returns the finds: those the window's
+// workers report in the same slices.
+long BenchListingAlone(int n, int workers)
 {
     const auto answer = FactorisationCache::Shared().Await(static_cast<unsigned>(n), [] { return true; });
     const Extended number = PassCandidate(n);
@@ -164,22 +148,23 @@ void BenchListingAlone(int n, int workers)
                                             SliceBoundary(i + 1, workers, limit), i == 0),
                      counter);
     const double seconds = ThreadSeconds() - begin;
-    std::printf("  %-22s %8.3f s of processor time; %6.2f us per find\n", "listing alone:", seconds,
-                1e6 * seconds / static_cast<double>(counter.finds));
+    std::printf("  %-22s %ld finds, %.3f s of processor time, %.2f us per find\n", "listing alone:",
+                counter.finds, seconds, 1e6 * seconds / static_cast<double>(counter.finds));
+    return counter.finds;
 }
 
 void BenchWindowCase(TMainForm& form, int n, int workers, int passes, int busyThreads)
 {
+    std::printf("n=%d, %d worker(s), median of %d pass(es):\n", n, workers, passes);
+    const long finds = BenchListingAlone(n, workers);
     const PassCost idle = MedianPass(form, n, workers, passes, BusyThreads(0));
-    std::printf("n=%d, %d worker(s), %ld finds, median of %d pass(es):\n", n, workers, idle.finds, passes);
-    BenchListingAlone(n, workers);
-    PrintPass("idle:", idle);
+    PrintPass("idle:", idle, finds);
     if (busyThreads == 0) return;
     const BusyThreads busy(busyThreads);
     const PassCost loaded = MedianPass(form, n, workers, passes, busy);
     char label[64];
     std::snprintf(label, sizeof label, "beside %d busy thread(s):", busyThreads);
-    PrintPass(label, loaded);
+    PrintPass(label, loaded, finds);
     std::printf("  %-22s %8.1fx\n", "loaded / idle clock:", loaded.clockSeconds / idle.clockSeconds);
 }
 

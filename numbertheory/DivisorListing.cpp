@@ -32,6 +32,7 @@ public:
             mpz_pow_ui(full.get_mpz_t(), powers_[i].prime.get_mpz_t(), powers_[i].exponent);
             above_[i] = above_[i + 1] * full;
         }
+        products_.assign(powers_.size() + 1, Whole(1));
     }
 
     // The divisors in [low, high], ascending; Crowded (and nothing) when there are
@@ -43,7 +44,8 @@ public:
         high_ = &high;
         out_ = &divisors;
         result_ = Result::Listed;
-        if (!Walk(0, Whole(1))) {
+        products_[0] = 1;
+        if (!Walk(0)) {
             divisors.clear();
             return result_;
         }
@@ -52,15 +54,19 @@ public:
     }
 
 private:
-    // above_[i]: the product of every prime power from i on, the most the rest of
-    // the walk can multiply by.
-    bool Walk(std::size_t i, Whole product)
+    // products_[i]: the product of the powers chosen before i, which the walk
+    // multiplies in place at each depth (a step allocates nothing once the numbers
+    // have grown); above_[i]: the product of every prime power from i on, the most
+    // the rest of the walk can multiply by.
+    bool Walk(std::size_t i)
     {
         if (++steps_ % kStepsPerQuestion == 0 && !sink_.KeepScanning()) {
             result_ = Result::Stopped;
             return false;
         }
-        if (product * above_[i] < *low_) return true;
+        const Whole& product = products_[i];
+        mpz_mul(reach_.get_mpz_t(), product.get_mpz_t(), above_[i].get_mpz_t());
+        if (reach_ < *low_) return true;
         if (i == powers_.size()) {
             if (out_->size() == kWindowCapacity) {
                 result_ = Result::Crowded;
@@ -69,9 +75,11 @@ private:
             out_->push_back(product);
             return true;
         }
-        for (unsigned e = 0; e <= powers_[i].exponent && product <= *high_; ++e) {
-            if (!Walk(i + 1, product)) return false;
-            product *= powers_[i].prime;
+        Whole& next = products_[i + 1];
+        next = product;
+        for (unsigned e = 0; e <= powers_[i].exponent && next <= *high_; ++e) {
+            if (!Walk(i + 1)) return false;
+            mpz_mul(next.get_mpz_t(), next.get_mpz_t(), powers_[i].prime.get_mpz_t());
         }
         return true;
     }
@@ -79,6 +87,8 @@ private:
     DivisorScanSink& sink_;
     FactorList powers_;
     std::vector<Whole> above_;
+    std::vector<Whole> products_;
+    Whole reach_; // the most a product can become, at the step being taken
     std::size_t steps_ = 0;
     Result result_ = Result::Listed;
     const Whole* low_ = nullptr;

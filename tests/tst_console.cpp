@@ -545,9 +545,10 @@ void ConsoleTest::endsBeforeAPassBeyondReach()
         compareLines(lines, expectedRange(5, 8, {5, 7}));
     }
     const QString message = QString::fromUtf8(console.readAllStandardError());
-    QVERIFY2(isOneLineOfText(message), qPrintable(message));
-    QVERIFY2(message.startsWith(QStringLiteral("orvalis-console: the pass of n = 9 cannot be finished: "))
-                 && message.contains(QStringLiteral("factored")) && message.contains(QStringLiteral("128 bits")),
+    const QString report = message.chopped(1).section(QLatin1Char('\n'), -1); // after whatever Qt may have said
+    QVERIFY2(isOneLineOfText(report + QLatin1Char('\n')) && message.endsWith(QLatin1Char('\n')), qPrintable(message));
+    QVERIFY2(report.startsWith(QStringLiteral("orvalis-console: the pass of n = 9 cannot be finished: "))
+                 && report.contains(QStringLiteral("factored")) && report.contains(QStringLiteral("128 bits")),
              qPrintable(message));
 }
 

@@ -12,13 +12,20 @@
 // (Past_Time), so a value other than the one it held when the pass opened tells
 // that the gauge is this pass's.
 //
-// It is redrawn over itself (carriage return, erase to the end of the line), which
-// only a terminal shows as intended; on a pipe or a file nothing is written, so
-// captured error output holds errors only. Erase it before printing anything else
+// After them come what the window's tooltips add of the pass's end (a wait for the
+// factorisation, the finds reported out of the finds to come and the time left at
+// their rate, or that the pass is beyond the search's reach and Ctrl+C ends it).
+//
+// It is redrawn over itself (carriage return, erase to the end of the line, and the
+// rows above when the terminal wrapped it), which only a terminal shows as
+// intended; on a pipe or a file nothing is written, so captured error output holds
+// errors only. Erase it before printing anything else
 // to the same terminal.
 #pragma once
 
 #include "SysUtils.h"
+
+#include <QtGlobal>
 
 #include <cstdio>
 
@@ -35,9 +42,12 @@ public:
 
 private:
     bool hasEstimate(const TMainForm& form) const;
+    void wipe();
+    int rowsOf(qsizetype characters) const;
 
     std::FILE* terminal_;
     bool isTerminal_;
     bool shown_ = false;
+    int rowsShown_ = 1; // the rows of the terminal the line took, wrapped at its width
     TDateTime pastTimeAtOpening_ = 0;
 };

@@ -12,6 +12,8 @@
 namespace {
 
 constexpr int kProgressInterval = 250; // ms: a lively line at a negligible cost
+constexpr int kWriteFailed = 1;
+constexpr int kBeyondReach = 3;
 
 std::optional<ConsoleRows> rowsFor(ConsoleCommandLine::Format format)
 {
@@ -38,6 +40,7 @@ ConsoleRun::ConsoleRun(TMainForm& form, const ConsoleCommandLine& commandLine)
     connect(document, &QTextDocument::contentsChanged, this, &ConsoleRun::logEdited, Qt::DirectConnection);
     connect(document, &QTextDocument::contentsChanged, this, &ConsoleRun::logChanged, Qt::QueuedConnection);
     connect(&form_, &TMainForm::PassVerdict, this, &ConsoleRun::verdictShown, Qt::DirectConnection);
+    connect(&form_, &TMainForm::PassBeyondReach, this, &ConsoleRun::passBeyondReach, Qt::DirectConnection);
 }
 
 void ConsoleRun::start()
@@ -70,7 +73,8 @@ void ConsoleRun::interrupt(int signalNumber)
 
 int ConsoleRun::exitStatus() const
 {
-    if (!writeError_.empty()) return 1;
+    if (!writeError_.empty()) return kWriteFailed;
+    if (beyondReach_) return kBeyondReach;
     if (commandLine_.to() && !rangeDone_ && stopSignal_ != 0) return 128 + stopSignal_;
     return 0;
 }
@@ -103,6 +107,14 @@ void ConsoleRun::verdictShown(const PassResult& result)
         rangeDone_ = true;
         QMetaObject::invokeMethod(this, &ConsoleRun::finish, Qt::QueuedConnection);
     }
+}
+
+// Runs inside a worker's synchronized call, on the interface thread.
+void ConsoleRun::passBeyondReach(int n)
+{
+    if (ended_ || !commandLine_.to()) return;
+    beyondReach_ = n;
+    QMetaObject::invokeMethod(this, &ConsoleRun::finish, Qt::QueuedConnection);
 }
 
 void ConsoleRun::printFinalLines()

@@ -13,6 +13,10 @@
 //
 // Standard output is flushed and checked after every print: when it cannot be
 // written (a full disk, a closed pipe), the search is stopped and the run fails.
+//
+// A pass beyond the search's reach never ends: the window says so by a signal of its
+// own. With --to the run then ends after every verdict before it (the range cannot
+// be done); without, it goes on as the window does, until a signal stops it.
 #pragma once
 
 #include "ConsoleLog.h"
@@ -39,8 +43,12 @@ public:
     void interrupt(int signalNumber);
 
     // 0 when the run ended as asked; with --to, 128 + the signal that stopped it
-    // before its last verdict; 1 when standard output could not be written.
+    // before its last verdict, or 3 when a pass before it can never end; 1 when
+    // standard output could not be written.
     int exitStatus() const;
+    // With --to, the exponent whose pass is beyond the search's reach, which ended
+    // the run after every verdict before it; none otherwise.
+    std::optional<int> beyondReach() const { return beyondReach_; }
     // Why standard output could not be written; empty when it could.
     const std::string& writeError() const { return writeError_; }
 
@@ -49,6 +57,7 @@ private:
     void logEdited();
     void logChanged();
     void verdictShown(const PassResult& result);
+    void passBeyondReach(int n);
     void printFinalLines();
     void flushOutput();
     void showProgress();
@@ -65,6 +74,7 @@ private:
     bool hadLiveLine_ = false;
     bool rangeDone_ = false;
     int stopSignal_ = 0;
+    std::optional<int> beyondReach_;
     std::string writeError_;
     bool ended_ = false;
 };

@@ -11,7 +11,9 @@
 #include "ConsoleRun.h"
 #include "ConsoleStopSignals.h"
 #include "Orvalis.h"
+#include "OrvalisThread.h"
 #include "QtTranslation.h"
+#include "numbertheory/FactorisationCache.h"
 
 #include <QApplication>
 
@@ -23,6 +25,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -39,6 +42,27 @@ int processorCount()
 void reportUnwrittenLog(const char* why)
 {
     std::fprintf(stderr, "orvalis-console: the log could not be written to standard output: %s\n", why);
+}
+
+void reportBeyondReach(int n)
+{
+    std::fprintf(stderr,
+                 "orvalis-console: the pass of n = %d cannot be finished: 2^%d - 1 could not be factored, and the "
+                 "divisors it must try pass the 128 bits the scan counts in; every verdict before it is shown\n",
+                 n, n);
+}
+
+// For tests of a pass the search cannot finish: ORVALIS_CONSOLE_BEYOND_REACH=n puts
+// exponent n, however small, beyond both sources' reach (its factorisation withheld,
+// its scan too), as exponents past them are, so the console's answer can be seen in
+// seconds. Anything but a whole number from 1 to 8192 leaves the search as it is.
+void placeBeyondReachForTests()
+{
+    bool isNumber = false;
+    const int n = qEnvironmentVariableIntValue("ORVALIS_CONSOLE_BEYOND_REACH", &isNumber);
+    if (!isNumber || n < 1 || n > 8192) return;
+    FactorisationCache::Shared().Provide(static_cast<unsigned>(n), {});
+    ThreadClass::WithholdScan(static_cast<unsigned>(n));
 }
 
 // Standard output closed by the caller: its descriptor would be handed to the next
@@ -65,6 +89,7 @@ int runSearch(const ConsoleCommandLine& commandLine, char* programName, ConsoleS
     char* qtArguments[] = {programName, nullptr};
     QApplication application(qtArgumentCount, qtArguments);
     InstallQtTranslation(application);
+    placeBeyondReachForTests();
     TMainForm form;
     MainForm = &form;
     ConsoleRun run(form, commandLine);
@@ -73,6 +98,7 @@ int runSearch(const ConsoleCommandLine& commandLine, char* programName, ConsoleS
     run.start();
     application.exec();
     if (!run.writeError().empty()) reportUnwrittenLog(run.writeError().c_str());
+    if (const std::optional<int> n = run.beyondReach()) reportBeyondReach(*n);
     return run.exitStatus(); // the window, going, ends every worker
 }
 

@@ -1,9 +1,11 @@
-// Windows over the slice, the pruned walk over the prime powers, and the events.
+// Windows over the slice, the pruned walk over the prime powers, the events, and
+// the count of a slice's divisors by the same walk.
 #include "numbertheory/DivisorListing.h"
 
 #include "numbertheory/ScanEventOrder.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -17,22 +19,36 @@ constexpr std::size_t kWindowCapacity = 1 << 12;
 // comparison each) take a millisecond or two, so a Stop is heard at once.
 constexpr std::size_t kStepsPerQuestion = 1 << 14;
 
+// The prime powers of a factorisation for a walk over its divisors: large primes
+// first, as they pass a bound soonest, so a walk prunes early. above[i] is the
+// product of every full prime power from i on, the most the rest of a walk can
+// multiply by; divisorsFrom[i] is how many divisors those prime powers make.
+struct DescendingPowers {
+    explicit DescendingPowers(const MersenneFactorisation& factorisation)
+        : powers(factorisation.Factors().rbegin(), factorisation.Factors().rend()),
+          above(powers.size() + 1, Whole(1)),
+          divisorsFrom(powers.size() + 1, Whole(1))
+    {
+        for (std::size_t i = powers.size(); i-- > 0;) {
+            Whole full;
+            mpz_pow_ui(full.get_mpz_t(), powers[i].prime.get_mpz_t(), powers[i].exponent);
+            above[i] = above[i + 1] * full;
+            divisorsFrom[i] = divisorsFrom[i + 1] * (powers[i].exponent + 1);
+        }
+    }
+
+    FactorList powers;
+    std::vector<Whole> above;
+    std::vector<Whole> divisorsFrom;
+};
+
 class WindowLister {
 public:
     enum class Result { Listed, Crowded, Stopped };
 
-    WindowLister(const MersenneFactorisation& factorisation, DivisorScanSink& sink) : sink_(sink)
+    WindowLister(const MersenneFactorisation& factorisation, DivisorScanSink& sink)
+        : sink_(sink), powers_(factorisation), products_(powers_.powers.size() + 1, Whole(1))
     {
-        // Large primes first: they exceed a window soonest, so the walk prunes early.
-        for (auto it = factorisation.Factors().rbegin(); it != factorisation.Factors().rend(); ++it)
-            powers_.push_back(*it);
-        above_.assign(powers_.size() + 1, Whole(1));
-        for (std::size_t i = powers_.size(); i-- > 0;) {
-            Whole full;
-            mpz_pow_ui(full.get_mpz_t(), powers_[i].prime.get_mpz_t(), powers_[i].exponent);
-            above_[i] = above_[i + 1] * full;
-        }
-        products_.assign(powers_.size() + 1, Whole(1));
     }
 
     // The divisors in [low, high], ascending; Crowded (and nothing) when there are
@@ -56,8 +72,7 @@ public:
 private:
     // products_[i]: the product of the powers chosen before i, which the walk
     // multiplies in place at each depth (a step allocates nothing once the numbers
-    // have grown); above_[i]: the product of every prime power from i on, the most
-    // the rest of the walk can multiply by.
+    // have grown).
     bool Walk(std::size_t i)
     {
         if (++steps_ % kStepsPerQuestion == 0 && !sink_.KeepScanning()) {
@@ -65,9 +80,9 @@ private:
             return false;
         }
         const Whole& product = products_[i];
-        mpz_mul(reach_.get_mpz_t(), product.get_mpz_t(), above_[i].get_mpz_t());
+        mpz_mul(reach_.get_mpz_t(), product.get_mpz_t(), powers_.above[i].get_mpz_t());
         if (reach_ < *low_) return true;
-        if (i == powers_.size()) {
+        if (i == powers_.powers.size()) {
             if (out_->size() == kWindowCapacity) {
                 result_ = Result::Crowded;
                 return false;
@@ -75,18 +90,18 @@ private:
             out_->push_back(product);
             return true;
         }
+        const PrimePower& power = powers_.powers[i];
         Whole& next = products_[i + 1];
         next = product;
-        for (unsigned e = 0; e <= powers_[i].exponent && next <= *high_; ++e) {
+        for (unsigned e = 0; e <= power.exponent && next <= *high_; ++e) {
             if (!Walk(i + 1)) return false;
-            mpz_mul(next.get_mpz_t(), next.get_mpz_t(), powers_[i].prime.get_mpz_t());
+            mpz_mul(next.get_mpz_t(), next.get_mpz_t(), power.prime.get_mpz_t());
         }
         return true;
     }
 
     DivisorScanSink& sink_;
-    FactorList powers_;
-    std::vector<Whole> above_;
+    DescendingPowers powers_;
     std::vector<Whole> products_;
     Whole reach_; // the most a product can become, at the step being taken
     std::size_t steps_ = 0;
@@ -130,7 +145,57 @@ private:
     std::vector<Whole> divisors_;
 };
 
+// Counts the divisors in [low, high] by the same walk, without listing them: a
+// branch whose products all lie inside counts whole, from divisorsFrom.
+class RangeCounter {
+public:
+    RangeCounter(const MersenneFactorisation& factorisation, DivisorScanSink& sink) : sink_(sink), powers_(factorisation)
+    {
+    }
+
+    std::optional<Whole> Count(const Whole& low, const Whole& high)
+    {
+        low_ = &low;
+        high_ = &high;
+        count_ = 0;
+        if (!Walk(0, Whole(1))) return std::nullopt;
+        return count_;
+    }
+
+private:
+    bool Walk(std::size_t i, Whole product)
+    {
+        if (++steps_ % kStepsPerQuestion == 0 && !sink_.KeepScanning()) return false;
+        const Whole largest = product * powers_.above[i];
+        if (largest < *low_ || product > *high_) return true;
+        if (product >= *low_ && largest <= *high_) {
+            count_ += powers_.divisorsFrom[i];
+            return true;
+        }
+        const PrimePower& power = powers_.powers[i];
+        for (unsigned e = 0; e <= power.exponent && product <= *high_; ++e) {
+            if (!Walk(i + 1, product)) return false;
+            product *= power.prime;
+        }
+        return true;
+    }
+
+    DivisorScanSink& sink_;
+    DescendingPowers powers_;
+    std::size_t steps_ = 0;
+    const Whole* low_ = nullptr;
+    const Whole* high_ = nullptr;
+    Whole count_;
+};
+
 } // namespace
+
+std::optional<Whole> CountDivisors(const MersenneFactorisation& factorisation, const DivisorSlice& slice,
+                                   DivisorScanSink& sink)
+{
+    if (slice.Empty()) return Whole(0);
+    return RangeCounter(factorisation, sink).Count(slice.lowest, slice.highest);
+}
 
 // Windows double in width from the slice's bottom, so a slice spanning many
 // orders of magnitude takes a window per binary order, and a crowded one is split.

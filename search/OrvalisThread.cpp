@@ -33,6 +33,7 @@ namespace {
 constexpr std::chrono::milliseconds kStopPollInterval{20};
 constexpr double kSecondsPerDay = 86400;
 const AnsiString kFrameLine = AnsiString::fromBytes(std::string(23, '-'));
+std::atomic<unsigned> scanWithheld{0}; // see ThreadClass::WithholdScan
 
 // The finish time, the elapsed and the remaining time. The caption shows whole
 // seconds, so it is formed again only when one of them (or the locale) changes:
@@ -71,19 +72,55 @@ void ThreadClass::Execute()
 }
 
 // The factorisation's divisors where it can be had, the scan where it cannot; a
-// slice neither can cover is never given a verdict: the worker waits for Stop.
-// True when the slice was searched to its end.
+// slice neither can cover is never given a verdict: the worker says so and waits
+// for Stop. True when the slice was searched to its end.
 bool ThreadClass::SearchSlice(const DivisorSlice& slice)
 {
-    if (slice.Empty()) return true;
-    const auto answer = FactorisationCache::Shared().Await(slice.exponent, [this] { return KeepScanning(); });
+    if (slice.Empty()) {
+        TellFindsToCome(Whole(0));
+        return true;
+    }
+    // The cache asks only while the answer is still to come.
+    const auto answer = FactorisationCache::Shared().Await(slice.exponent, [this] {
+        Awaiting_Factorisation.store(true, std::memory_order_relaxed);
+        return KeepScanning();
+    });
+    Awaiting_Factorisation.store(false, std::memory_order_relaxed);
     switch (answer.outcome) {
     case FactorisationCache::Outcome::Stopped: return false;
-    case FactorisationCache::Outcome::Ready: return ListDivisors(*answer.factorisation, slice, *this);
+    case FactorisationCache::Outcome::Ready: return ListSlice(*answer.factorisation, slice);
     case FactorisationCache::Outcome::Unavailable: break;
     }
-    if (WithinScanReach(slice)) return ScanForDivisors(slice, *this);
+    if (Scannable(slice)) return ScanForDivisors(slice, *this);
+    Synchronize([this] { ShowBeyondReach(); });
     return WaitForStop();
+}
+
+// The slice's finds are counted first, so the window can tell how many are to come.
+bool ThreadClass::ListSlice(const MersenneFactorisation& factorisation, const DivisorSlice& slice)
+{
+    const std::optional<Whole> finds = CountDivisors(factorisation, slice, *this);
+    if (!finds) return false;
+    TellFindsToCome(*finds);
+    return ListDivisors(factorisation, slice, *this);
+}
+
+// A count past 64 bits stays untold: no listing would report so many finds.
+void ThreadClass::TellFindsToCome(const Whole& finds)
+{
+    if (!finds.fits_slong_p()) return;
+    Listing_Began.store(Now());
+    Finds_To_Come.store(finds.get_si());
+}
+
+void ThreadClass::WithholdScan(unsigned exponent)
+{
+    scanWithheld.store(exponent);
+}
+
+bool ThreadClass::Scannable(const DivisorSlice& slice) const
+{
+    return WithinScanReach(slice) && slice.exponent != scanWithheld.load(std::memory_order_relaxed);
 }
 
 bool ThreadClass::WaitForStop()
@@ -121,6 +158,7 @@ void ThreadClass::DivisorFound(const Whole& divisor, double cofactor)
     AddDelitel(FloorOfDouble(Cur), cofactor);
     Live_Pos.store(Cur);
     MainForm->Thread_Pos[Thread_Num].store(Cur);
+    MainForm->All_Finds_Count.fetch_add(1);
     Synchronize([this] {
         ShowProgress();
         ShowDelitel();
@@ -196,6 +234,24 @@ void ThreadClass::ShowVerdict()
     for (int i = 0; i < form->Cores_Count; ++i) form->Threads[i]->Terminate();
     form->Pow = form->Pow + 1;
     form->Timer1->SetEnabled(true);
+}
+
+// Runs on the interface thread. A worker's word that its slice is beyond reach
+// counts only while its pass runs: after a Stop or the verdict it belongs to
+// nothing shown.
+bool ThreadClass::OfTheRunningPass() const
+{
+    const TMainForm* form = MainForm;
+    return form->Started && Search_Number == form->Search_Number && !form->Result_Shown
+        && form->Threads.at(Thread_Num) == this;
+}
+
+void ThreadClass::ShowBeyondReach()
+{
+    TMainForm* form = MainForm;
+    if (!OfTheRunningPass() || form->Outlook.BeyondReach()) return;
+    form->Outlook.MarkBeyondReach();
+    emit form->PassBeyondReach(static_cast<int>(Pass_Pow));
 }
 
 AnsiString ThreadClass::VerdictText(bool perfect, Extended pow, Extended number,

@@ -5,7 +5,9 @@
 // sources: the divisor listing of the proven factorisation of 2^n − 1, shared
 // through FactorisationCache, or, where there is none, the divisor scan. It
 // records each divisor with its cofactor in its own fixed table, and reports
-// through Synchronize: worker 0 at its progress points, every worker at each find.
+// through Synchronize: worker 0 at its progress points, every worker at each find,
+// and a worker whose slice is beyond the search's reach, that it is. The finds its
+// listing will report it tells without waiting, in fields the window reads.
 // At the end of its slice it counts the pass down (ThreadFinished); the worker that
 // reaches zero has the verdict written on the interface thread.
 #pragma once
@@ -15,6 +17,7 @@
 #include "SharedExtended.h"
 #include "numbertheory/DivisorSlice.h"
 #include "numbertheory/Extended.h"
+#include "numbertheory/MersenneFactorisation.h"
 #include "numbertheory/ScanSink.h"
 #include "SysUtils.h"
 #include "Thread.h"
@@ -41,6 +44,13 @@ public:
     // its events and, in a scan, between them. For the window's signs of life only.
     SharedExtended Live_Pos;
     std::uint32_t Search_Number = 0; // the search this worker's pass belongs to
+    // What the window tells of the pass's end, read by it whole: whether the worker
+    // waits for the factorisation of 2^n − 1 now; the finds its listing will report,
+    // counted before it starts (-1 until then, and for ever in a scan); and when
+    // the listing started.
+    std::atomic<bool> Awaiting_Factorisation{false};
+    std::atomic<std::int64_t> Finds_To_Come{-1};
+    std::atomic<TDateTime> Listing_Began{0};
 
     void NameThread();
     void AddDelitel(Extended a, Extended b);
@@ -56,13 +66,22 @@ public:
     // The verdict text appended to the opening line.
     static AnsiString VerdictText(bool perfect, Extended pow, Extended number,
                                   std::int32_t divisorCount, const AnsiString& finishTime);
+    // For tests of what a pass beyond the search's reach does: passes of this
+    // exponent are never scanned, as if their slices passed the scan's 128 bits.
+    // Set before any search starts; 0, the default, withholds nothing.
+    static void WithholdScan(unsigned exponent);
 
 protected:
     void Execute() override;
 
 private:
     bool SearchSlice(const DivisorSlice& slice);
+    bool ListSlice(const MersenneFactorisation& factorisation, const DivisorSlice& slice);
+    bool Scannable(const DivisorSlice& slice) const;
     bool WaitForStop();
+    bool OfTheRunningPass() const;
+    void TellFindsToCome(const Whole& finds);
+    void ShowBeyondReach();
     bool KeepScanning() override;
     void ProgressPoint(const Whole& divisor) override;
     void DivisorFound(const Whole& divisor, double cofactor) override;

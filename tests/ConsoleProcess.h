@@ -42,9 +42,10 @@ inline QProcessEnvironment withoutDisplay()
     return environment;
 }
 
-inline void startConsole(QProcess& process, const QStringList& arguments)
+inline void startConsole(QProcess& process, const QStringList& arguments,
+                         const QProcessEnvironment& environment = withoutDisplay())
 {
-    process.setProcessEnvironment(withoutDisplay());
+    process.setProcessEnvironment(environment);
     process.start(QStringLiteral(ORVALIS_CONSOLE), arguments);
 }
 

@@ -25,16 +25,22 @@ public:
 
     QStringList log() const { return form_->Memo->Lines(); }
 
-    // Launches one pass for exponent n with k workers inside a running search and
-    // waits for its verdict. The timer's next tick is put off, so the pass's workers
-    // stay in their slots to be inspected.
-    bool runOnePass(int n, int k)
+    // Launches one pass for exponent n with k workers inside a running search. The
+    // timer's next tick is put off, so the pass's workers stay in their slots to be
+    // inspected.
+    void launchOnePass(int n, int k)
     {
         form_->Timer1->setInterval(24 * 3600 * 1000);
         form_->Started = true;
         form_->Pow = n;
         form_->Cores_Count = static_cast<std::uint16_t>(k);
         form_->Timer1Timer(form_->Timer1);
+    }
+
+    // launchOnePass, then waits for the verdict.
+    bool runOnePass(int n, int k)
+    {
+        launchOnePass(n, k);
         return QTest::qWaitFor([this] { return form_->Result_Shown; }, 120'000);
     }
 

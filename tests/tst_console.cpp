@@ -1,7 +1,8 @@
 // orvalis-console run as a user runs it, on a machine without a display: the verdicts
 // of a range and their rows for scripts, refused command lines, help and version, a
-// stop by signal in the middle of a pass and the exit status it earns, output that
-// cannot be written, and the processor count of a narrowed affinity mask.
+// stop by signal in the middle of a pass and the exit status it earns, a pass beyond
+// the search's reach, output that cannot be written, and the processor count of a
+// narrowed affinity mask.
 #include "ConsoleProcess.h"
 
 #include <QJsonDocument>
@@ -122,6 +123,15 @@ QList<PassRow> textVerdicts(const QStringList& lines)
     return verdicts;
 }
 
+// The console's own environment, with the pass of exponent n beyond the search's
+// reach, as one past both sources' reach is.
+QProcessEnvironment withExponentBeyondReach(int n)
+{
+    QProcessEnvironment environment = withoutDisplay();
+    environment.insert(QStringLiteral("ORVALIS_CONSOLE_BEYOND_REACH"), QString::number(n));
+    return environment;
+}
+
 // A terminal for the console's standard error, read from this side.
 class PseudoTerminal {
 public:
@@ -187,6 +197,9 @@ private slots:
     void stopsMidPassOnSignal_data();
     void stopsMidPassOnSignal();
     void progressLineWaitsForAnEstimate();
+    void endsBeforeAPassBeyondReach_data();
+    void endsBeforeAPassBeyondReach();
+    void progressLineSaysAPassCannotEnd();
     void failedWriteIsReported_data();
     void failedWriteIsReported();
     void countsTheProcessorsItMayRunOn();
@@ -501,6 +514,65 @@ void ConsoleTest::progressLineWaitsForAnEstimate()
     const qsizetype firstDash = progress.indexOf(text("Осталось: —"));
     QVERIFY2(firstDash >= 0, qPrintable(progress));
     QVERIFY(firstDash < estimate.match(progress).capturedStart());
+}
+
+void ConsoleTest::endsBeforeAPassBeyondReach_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("--to at it") << QStringList{"--to", "9"};
+    QTest::newRow("--to past it") << QStringList{"--to", "12"};
+    QTest::newRow("--to past it, rows") << QStringList{"--to", "12", "--format", "tsv"};
+}
+
+// With n = 9 beyond reach, a range over it ends with every verdict before it, a
+// line on standard error naming the pass and why it cannot be finished, and a
+// status of its own.
+void ConsoleTest::endsBeforeAPassBeyondReach()
+{
+    QFETCH(QStringList, options);
+    QProcess console;
+    startConsole(console, QStringList{"--from", "5", "--workers", twoWorkersAtMost()} + options,
+                 withExponentBeyondReach(9));
+    QVERIFY(console.waitForFinished(kGenerousWait));
+    QCOMPARE(console.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(console.exitCode(), 3);
+    const QStringList lines = outputLines(console);
+    if (options.contains("tsv")) {
+        const QList<PassRow> rows = tsvRows(lines);
+        QCOMPARE(rows.size(), 4);
+        for (int i = 0; i < 4; ++i) QCOMPARE(rows[i].n, 5 + i);
+    } else {
+        compareLines(lines, expectedRange(5, 8, {5, 7}));
+    }
+    const QString message = QString::fromUtf8(console.readAllStandardError());
+    const QString report = message.chopped(1).section(QLatin1Char('\n'), -1); // after whatever Qt may have said
+    QVERIFY2(isOneLineOfText(report + QLatin1Char('\n')) && message.endsWith(QLatin1Char('\n')), qPrintable(message));
+    QVERIFY2(report.startsWith(QStringLiteral("orvalis-console: the pass of n = 9 cannot be finished: "))
+                 && report.contains(QStringLiteral("factored")) && report.contains(QStringLiteral("128 bits")),
+             qPrintable(message));
+}
+
+// Without --to the run waits for a signal, as the window waits for «Стоп!»; its
+// progress line says why the pass cannot end and what ends it.
+void ConsoleTest::progressLineSaysAPassCannotEnd()
+{
+    PseudoTerminal terminal;
+    QProcess console;
+    terminal.becomeStandardError(console);
+    startConsole(console, {"--from", "9", "--workers", twoWorkersAtMost()}, withExponentBeyondReach(9));
+    QVERIFY(console.waitForStarted(kGenerousWait));
+    terminal.closeSlave();
+    const QRegularExpression cannotEnd(
+        text("^n = 9: .*Степень n = 9 вне досягаемости поиска\\. Разложить 2\\^9 - 1 на простые множители не "
+             "удалось, а перебор делителей не считает дальше 128 бит\\. Этот проход не закончится никогда; его "
+             "завершает Ctrl\\+C, как «Стоп!»\\.$"));
+    const auto lastLine = [&] { return QString::fromUtf8(terminal.received()).split(text("\r\033[K")).last(); };
+    QVERIFY(QTest::qWaitFor([&] { return cannotEnd.match(lastLine()).hasMatch(); }, kGenerousWait));
+    kill(static_cast<pid_t>(console.processId()), SIGTERM);
+    QVERIFY(console.waitForFinished(kGenerousWait));
+    QCOMPARE(console.exitCode(), 0);
+    const QStringList lines = outputLines(console);
+    QCOMPARE(lines.value(lines.size() - 1), text("Поиск прерван!"));
 }
 
 void ConsoleTest::failedWriteIsReported_data()

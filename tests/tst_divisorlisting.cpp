@@ -1,6 +1,7 @@
 // The second source of finds against the first: the divisors listed from the proven
 // factorisation of 2^n − 1 give exactly the scan's events, their counts agree with
-// an independent factorisation, and a factor list that is wrong is refused.
+// an independent factorisation and with the count made in advance, and a factor
+// list that is wrong is refused.
 #include "EventRecorder.h"
 
 #include "numbertheory/DivisorListing.h"
@@ -118,6 +119,8 @@ private slots:
     void stopEndsBothAlike();
     void divisorCounts_data();
     void divisorCounts();
+    void countAheadEqualsTheListing_data();
+    void countAheadEqualsTheListing();
     void wrongFactorListsAreRefused_data();
     void wrongFactorListsAreRefused();
     void exactPastTheScansReach_data();
@@ -208,6 +211,41 @@ void DivisorListingTest::divisorCounts()
     QCOMPARE(counter.finds, DivisorsUpTo(static_cast<unsigned>(n), WholeFromExtended(PassSearchLimit(PassCandidate(n)))));
 }
 
+void DivisorListingTest::countAheadEqualsTheListing_data()
+{
+    QTest::addColumn<int>("n");
+    for (int n = 1; n <= 130; ++n) QTest::addRow("n=%d", n) << n;
+}
+
+// The finds counted in advance are the finds the listing reports, slice by slice,
+// in every launch of 1 to 3 workers and over narrow slices that cut through the
+// divisors (past the scan's reach too, where the counts are largest).
+void DivisorListingTest::countAheadEqualsTheListing()
+{
+    QFETCH(int, n);
+    const MersenneFactorisation factorisation = FactorisationOf(static_cast<unsigned>(n));
+    const auto expectSameCount = [&](const DivisorSlice& slice) {
+        FindCounter listed;
+        QVERIFY(ListDivisors(factorisation, slice, listed));
+        FindCounter asked;
+        QCOMPARE(CountDivisors(factorisation, slice, asked), std::optional<Whole>(listed.finds));
+    };
+    for (int k = 1; k <= 3; ++k)
+        for (int i = 0; i < k; ++i) {
+            const WorkerSlice worker = SliceOfLaunch(n, i, k);
+            expectSameCount(DivisorSlice::OfWorker(n, PassCandidate(n), worker.start, worker.end, i == 0));
+        }
+    EventRecorder all;
+    const WorkerSlice whole = SliceOfLaunch(n, 0, 1);
+    ListDivisors(factorisation, DivisorSlice::OfWorker(n, PassCandidate(n), whole.start, whole.end, false), all);
+    const std::size_t stride = std::max<std::size_t>(1, all.events.size() / 64); // a sample of the finds
+    for (std::size_t i = 0; i < all.events.size(); i += stride) {
+        const Whole& divisor = all.events[i].divisor;
+        expectSameCount({static_cast<unsigned>(n), divisor, divisor, 0});
+        expectSameCount({static_cast<unsigned>(n), divisor + 1, 2 * divisor + 1, 0});
+    }
+}
+
 void DivisorListingTest::wrongFactorListsAreRefused_data()
 {
     QTest::addColumn<int>("n");
@@ -254,11 +292,14 @@ void DivisorListingTest::exactPastTheScansReach()
     QVERIFY(!WithinScanReach(slice));
     EventRecorder exact, listing;
     const bool exactDone = WholeTrialDivision(slice, exact);
-    const bool listingDone = ListDivisors(FactorisationOf(static_cast<unsigned>(n)), slice, listing);
+    const MersenneFactorisation factorisation = FactorisationOf(static_cast<unsigned>(n));
+    const bool listingDone = ListDivisors(factorisation, slice, listing);
     CompareStreams(QStringLiteral("n=%1").arg(n), exact, exactDone, listing, listingDone);
     int finds = 0;
     for (const ScanEvent& event : listing.events) finds += event.isFind ? 1 : 0;
     QVERIFY(finds >= 1);
+    FindCounter asked;
+    QCOMPARE(CountDivisors(factorisation, slice, asked), std::optional<Whole>(finds));
 }
 
 void DivisorListingTest::beyondTheBoundNothingIsFactored()

@@ -1,7 +1,10 @@
 // The search engine driven through the window's state: slices of a launch, what
-// each worker records, pass totals and verdict lines, and how Stop and verdicts meet.
+// each worker records, pass totals and verdict lines, how Stop and verdicts meet,
+// and what the workers tell of a pass's end before it.
 #include "FormFixture.h"
 #include "LinearDuplicateRule.h"
+#include "PassOutlook.h"
+#include "numbertheory/PassSlices.h"
 
 #include <QRegularExpression>
 
@@ -73,6 +76,10 @@ private slots:
     void verdictAfterStopAndRestartChangesNothing();
     void workersEndingTogetherGiveOneVerdict();
     void restartEndsAWorkerStillWaitingToReport();
+    void findsToComeAreThoseOfTheTrialDivision_data();
+    void findsToComeAreThoseOfTheTrialDivision();
+    void outlookWords_data();
+    void outlookWords();
 };
 
 void EngineTest::slicesOfALaunch_data()
@@ -447,6 +454,86 @@ void EngineTest::restartEndsAWorkerStillWaitingToReport()
     QCOMPARE(log.size(), 4);
     QCOMPARE(log[2], line("Поиск прерван!"));
     QVERIFY(log[3].contains(line("Начинаем поиск делителей числа ") + kLongPassCandidate + "...."));
+}
+
+
+void EngineTest::findsToComeAreThoseOfTheTrialDivision_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::addColumn<int>("k");
+    QTest::newRow("n=36, one worker") << 36 << 1;
+    QTest::newRow("n=40, two workers") << 40 << 2;
+    QTest::newRow("n=48, three workers") << 48 << 3;
+}
+
+// The finds counted from the factorisation before the listing, told to the window,
+// equal the divisors of 2^n - 1 that literal trial division finds up to the search
+// limit, and the finds the workers report; at the verdict none are left to come.
+void EngineTest::findsToComeAreThoseOfTheTrialDivision()
+{
+    QFETCH(int, n);
+    QFETCH(int, k);
+    const std::uint64_t candidate = (std::uint64_t{1} << n) - 1;
+    const auto limit = static_cast<std::uint64_t>(PassSearchLimit(PassCandidate(n)));
+    std::int64_t divisors = 0;
+    for (std::uint64_t d = 1; d <= limit; ++d) divisors += candidate % d == 0 ? 1 : 0;
+
+    FormFixture form;
+    QVERIFY(form.runOnePass(n, k));
+    QCOMPARE(form->All_Finds_Count.load(), divisors);
+    QStringList told;
+    for (const AnsiString& sentence : form->OutlookWords("«Стоп!»"_a)) told << sentence.toQString();
+    QCOMPARE(told, QStringList{line("Найдено делителей: %1 из %1; по их темпу осталось около 00:00:00.").arg(divisors)});
+}
+
+void EngineTest::outlookWords_data()
+{
+    QTest::addColumn<bool>("awaiting");     // a worker waits for the factorisation
+    QTest::addColumn<int>("findsToCome");   // -1: not every slice counted
+    QTest::addColumn<int>("reported");      // finds reported so far
+    QTest::addColumn<double>("seconds");    // since the listing began
+    QTest::addColumn<bool>("beyondReach");
+    QTest::addColumn<QStringList>("words");
+
+    const QString beyond = line("Степень n = 300 вне досягаемости поиска.");
+    const QString why = line("Разложить 2^300 - 1 на простые множители не удалось, а перебор делителей не считает "
+                             "дальше 128 бит.");
+    const QString ends = line("Этот проход не закончится никогда; его завершает «Стоп!».");
+    const QString awaiting = line("Ждём разложения 2^300 - 1 на простые множители.");
+    QTest::newRow("nothing known") << false << -1 << 0 << 0.0 << false << QStringList{};
+    QTest::newRow("awaiting the factorisation") << true << -1 << 0 << 5.0 << false << QStringList{awaiting};
+    QTest::newRow("not every slice counted") << false << -1 << 3 << 5.0 << false << QStringList{};
+    QTest::newRow("no find yet: no rate") << false << 30 << 0 << 5.0 << false
+                                          << QStringList{line("Найдено делителей: 0 из 30.")};
+    QTest::newRow("a third in 10 s") << false << 30 << 10 << 10.0 << false
+                                     << QStringList{line("Найдено делителей: 10 из 30; по их темпу осталось около 00:00:20.")};
+    QTest::newRow("all found") << false << 30 << 30 << 10.0 << false
+                               << QStringList{line("Найдено делителей: 30 из 30; по их темпу осталось около 00:00:00.")};
+    QTest::newRow("days to come") << false << 1000000 << 1 << 1.0 << false
+                                  << QStringList{line("Найдено делителей: 1 из 1000000; по их темпу осталось около "
+                                                      "11 сут. 13:46:39.")};
+    QTest::newRow("beyond reach") << true << -1 << 0 << 5.0 << true << QStringList{beyond, why, ends};
+}
+
+// What the tooltips and the console's progress line add, from what the workers told.
+void EngineTest::outlookWords()
+{
+    QFETCH(bool, awaiting);
+    QFETCH(int, findsToCome);
+    QFETCH(int, reported);
+    QFETCH(double, seconds);
+    QFETCH(bool, beyondReach);
+    QFETCH(QStringList, words);
+
+    constexpr TDateTime kListingBegan = 1; // small, so the seconds after it are exact enough
+    PassOutlook outlook;
+    outlook.Open(300);
+    if (beyondReach) outlook.MarkBeyondReach();
+    PassOutlook::Moment moment{awaiting, std::nullopt, reported, kListingBegan, kListingBegan + seconds / 86400};
+    if (findsToCome >= 0) moment.findsToCome = findsToCome;
+    QStringList told;
+    for (const AnsiString& sentence : outlook.Words(moment, "«Стоп!»"_a)) told << sentence.toQString();
+    QCOMPARE(told, words);
 }
 
 QTEST_MAIN(EngineTest)

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QToolTip>
 
 namespace {
@@ -102,6 +103,8 @@ private slots:
     void tooltipsSayWhatEachControlShows();
     void liveTooltipsShowSignsOfLife_data();
     void liveTooltipsShowSignsOfLife();
+    void passBeyondReachSaysSo_data();
+    void passBeyondReachSaysSo();
     void verdictAfterTheLogWasClearedOnlyAppends();
     void closingDuringASearchEndsCleanly_data();
     void closingDuringASearchEndsCleanly();
@@ -447,6 +450,51 @@ void WindowTest::liveTooltipsShowSignsOfLife()
     click(form->Button1);
     hover(control);
     QCOMPARE(QToolTip::text(), control->toolTip());
+    QToolTip::hideText();
+}
+
+void WindowTest::passBeyondReachSaysSo_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::addColumn<int>("workers");
+    QTest::newRow("n=277, one worker") << 277 << 1;
+    QTest::newRow("n=277, two workers, both beyond") << 277 << 2;
+    QTest::newRow("n=255, two workers, the first slice within the scan's reach") << 255 << 2;
+}
+
+// Without a factorisation, a pass whose slices pass the scan's 128 bits can never
+// end: the window is told once, its live tooltips say so, why, and what ends it,
+// and «Стоп!» ends it as any other.
+void WindowTest::passBeyondReachSaysSo()
+{
+    QFETCH(int, n);
+    QFETCH(int, workers);
+    WithholdFactorisation(static_cast<unsigned>(n));
+    WithholdFactorisation(static_cast<unsigned>(n + 1)); // nothing factored in the background
+    Watchdog watchdog("a pass beyond the search's reach");
+    FormFixture form;
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form.form()));
+    QSignalSpy toldBeyondReach(&form.form(), &TMainForm::PassBeyondReach);
+    form.launchOnePass(n, workers);
+    QVERIFY(toldBeyondReach.wait(120'000));
+
+    const QString beyond = text("\nСтепень n = %1 вне досягаемости поиска.\nРазложить 2^%1 - 1 на простые множители не "
+                                "удалось, а перебор делителей не считает дальше 128 бит.\nЭтот проход не закончится "
+                                "никогда; его завершает «Стоп!».")
+                               .arg(n);
+    for (QWidget* control : std::initializer_list<QWidget*>{form->ProgressBar1, form->Time_ST}) {
+        hover(control);
+        QVERIFY2(QToolTip::text().endsWith(beyond), qPrintable(QToolTip::text()));
+    }
+    QCOMPARE(toldBeyondReach.size(), 1);
+    QCOMPARE(toldBeyondReach.at(0).at(0).toInt(), n);
+    QVERIFY(!form->Result_Shown);
+
+    form->Button1Click(form->Button1);
+    QCOMPARE(form.log().last(), text("Поиск прерван!"));
+    hover(form->ProgressBar1);
+    QCOMPARE(QToolTip::text(), form->ProgressBar1->toolTip());
     QToolTip::hideText();
 }
 

@@ -244,6 +244,8 @@ void TMainForm::Timer1Timer(QObject*)
     Result_Str = TimeToStr(Time()) + ": Начинаем поиск делителей числа "_a + FloatToStr(Number) + "...."_a;
     Memo->AddLine(Result_Str);
     All_Delitel_Count = 0;
+    All_Finds_Count = 0;
+    Outlook.Open(static_cast<int>(Pow));
     Start_Time = Now();
     Sqrt_Number = PassSearchLimit(Number);
     ShowNumber();
@@ -280,4 +282,29 @@ void TMainForm::ShowNumber()
 {
     StatusBar->SetPanelText(0, "Проверяемое число: "_a + FloatToStr(Number) + " / n = "_a + FloatToStr(Pow));
     Refresh();
+}
+
+// Every worker of the pass waits for the same factorisation; the finds to come are
+// known once every worker has counted its slice's, and their listing began with
+// the first count.
+std::vector<AnsiString> TMainForm::OutlookWords(const AnsiString& stopWords) const
+{
+    PassOutlook::Moment moment;
+    std::int64_t findsToCome = 0;
+    bool everySliceCounted = true;
+    for (int i = 0; i < Cores_Count; ++i) {
+        const ThreadClass* worker = Threads[i];
+        if (!worker) return {};
+        if (worker->Awaiting_Factorisation.load(std::memory_order_relaxed)) moment.awaitingFactorisation = true;
+        const std::int64_t finds = worker->Finds_To_Come.load();
+        everySliceCounted = everySliceCounted && finds >= 0;
+        if (finds < 0) continue;
+        findsToCome += finds;
+        const TDateTime began = worker->Listing_Began.load();
+        if (moment.listingBegan == 0 || began < moment.listingBegan) moment.listingBegan = began;
+    }
+    if (everySliceCounted) moment.findsToCome = findsToCome;
+    moment.findsReported = All_Finds_Count.load();
+    moment.now = Now();
+    return Outlook.Words(moment, stopWords);
 }

@@ -15,6 +15,7 @@
 #include "Form.h"
 #include "Gauge.h"
 #include "Memo.h"
+#include "PassOutlook.h"
 #include "PassResult.h"
 #include "SharedExtended.h"
 #include "StaticText.h"
@@ -28,6 +29,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 class ThreadClass;
 
@@ -73,6 +75,10 @@ public:
     // Counts the searches started; a pass's workers carry the count of their search,
     // so a verdict can tell that its search was stopped, even if a new one started.
     std::uint32_t Search_Number = 0;
+    // What the running pass's workers have told of its end (interface thread), and
+    // the finds they have reported so far.
+    PassOutlook Outlook;
+    std::atomic<std::int64_t> All_Finds_Count{0};
 
     void FormCreate(QObject* Sender);
     void FormClose(QObject* Sender);
@@ -83,10 +89,16 @@ public:
     void Cores_CBChange(QObject* Sender);
     void Timer1Timer(QObject* Sender);
     void ShowNumber();
+    // What the tooltips and the console's progress line add about the running pass's
+    // end, one sentence an entry; stopWords name what ends a search there.
+    std::vector<AnsiString> OutlookWords(const AnsiString& stopWords) const;
 
 signals:
     // Emitted on the interface thread once a pass's verdict is in the log.
     void PassVerdict(const PassResult& result);
+    // Emitted on the interface thread, once a pass, when a slice of the pass of
+    // exponent n is found beyond the search's reach: that pass will never end.
+    void PassBeyondReach(int n);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -15,6 +15,8 @@ const AnsiString kGaugeTip = "Доля своего отрезка делите�
 const AnsiString kTimeTip = "Оценка времени финиша прохода, прошедшее и оставшееся время; "
                             "обновляются при отчётах потока 0 и при находках делителей"_a;
 
+const AnsiString kStopWords = "«Стоп!»"_a;
+
 } // namespace
 
 TPassTooltips::TPassTooltips(TMainForm& form) : QObject(&form), form_(form)
@@ -56,8 +58,10 @@ bool TPassTooltips::PassRunning() const
 
 AnsiString TPassTooltips::PassLines() const
 {
-    return "Прошло с начала прохода: "_a + TimeToStr(Now() - form_.Start_Time)
-         + "\nПоток 0 дошёл до делителя "_a + FloatToStr(form_.Threads[0]->Live_Pos.load());
+    AnsiString lines = "Прошло с начала прохода: "_a + TimeToStr(Now() - form_.Start_Time)
+                     + "\nПоток 0 дошёл до делителя "_a + FloatToStr(form_.Threads[0]->Live_Pos.load());
+    for (const AnsiString& sentence : form_.OutlookWords(kStopWords)) lines += "\n"_a + sentence;
+    return lines;
 }
 
 bool TPassTooltips::eventFilter(QObject* watched, QEvent* event)

@@ -12,7 +12,9 @@
 // verdict is printed whole.
 //
 // Standard output is flushed and checked after every print: when it cannot be
-// written (a full disk, a closed pipe), the search is stopped and the run fails.
+// written (a full disk, a closed descriptor), the search is stopped and the run fails.
+// A reader that has gone away (a pipe closed, as `| head -1` closes it) is no
+// failure: the run ends quietly with the status a shell shows for a closed pipe.
 #pragma once
 
 #include "ConsoleLog.h"
@@ -22,6 +24,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <csignal>
 #include <optional>
 #include <string>
 
@@ -30,6 +33,9 @@ class TMainForm;
 
 class ConsoleRun : public QObject {
 public:
+    // The exit status of a process a closed pipe ended, as a shell shows it.
+    static constexpr int kReaderGone = 128 + SIGPIPE;
+
     ConsoleRun(TMainForm& form, const ConsoleCommandLine& commandLine);
 
     void start();
@@ -39,9 +45,11 @@ public:
     void interrupt(int signalNumber);
 
     // 0 when the run ended as asked; with --to, 128 + the signal that stopped it
-    // before its last verdict; 1 when standard output could not be written.
+    // before its last verdict; kReaderGone when the reader of standard output went
+    // away; 1 when standard output could not be written otherwise.
     int exitStatus() const;
-    // Why standard output could not be written; empty when it could.
+    // Why standard output could not be written; empty when it could, or when only
+    // its reader went away.
     const std::string& writeError() const { return writeError_; }
 
 private:
@@ -66,5 +74,6 @@ private:
     bool rangeDone_ = false;
     int stopSignal_ = 0;
     std::string writeError_;
+    bool readerGone_ = false;
     bool ended_ = false;
 };

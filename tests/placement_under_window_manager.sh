@@ -76,8 +76,10 @@ window_manager_running() {
 }
 wait_until "$step_limit" window_manager_running || fail "openbox did not start: $(cat "$work/openbox.log")"
 
-# The window of process $pid, once it has one on the screen, into $window.
+# The window of process $pid, once it has one on the screen, into $window. A
+# program that has ended fails the test at once, with what it wrote.
 find_window() {
+    kill -0 "$pid" 2>/dev/null || fail "launch $launch: the program ended: $(cat "$work/orvalis.log")"
     window=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
     [ -n "$window" ]
 }
@@ -136,7 +138,7 @@ while [ "$launch" -le "$launches" ]; do
     started="$started $pid"
     agreeing=0
     last_frame=""
-    wait_until "$step_limit" find_window || fail "launch $launch: no window on the screen"
+    wait_until "$step_limit" find_window || fail "launch $launch: no window on the screen: $(cat "$work/orvalis.log")"
     wait_until "$step_limit" settled || fail "launch $launch: no settled window (last frame: $last_frame)"
     set -- $frame
     frame_x=$1 frame_y=$2 frame_width=$3 frame_height=$4

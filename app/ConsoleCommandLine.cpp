@@ -177,5 +177,7 @@ std::string ConsoleCommandLine::usage() const
            "  130  with --to, stopped by SIGINT before the verdict of M (143: by SIGTERM);\n"
            "       the log is complete up to the stop\n"
            "  1    the log could not be written to standard output, or the search failed\n"
+           "  141  the reader of standard output went away (a pipe closed, as by head);\n"
+           "       the search was stopped, nothing is reported\n"
            "  2    a bad command line; nothing was started\n";
 }

@@ -73,6 +73,7 @@ void ConsoleRun::interrupt(int signalNumber)
 
 int ConsoleRun::exitStatus() const
 {
+    if (readerGone_) return kReaderGone;
     if (!writeError_.empty()) return kWriteFailed;
     if (beyondReach_) return kBeyondReach;
     if (commandLine_.to() && !rangeDone_ && stopSignal_ != 0) return 128 + stopSignal_;
@@ -126,9 +127,12 @@ void ConsoleRun::printFinalLines()
 
 void ConsoleRun::flushOutput()
 {
-    if (!writeError_.empty()) return;
+    if (readerGone_ || !writeError_.empty()) return;
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return;
-    writeError_ = std::strerror(errno);
+    if (errno == EPIPE)
+        readerGone_ = true;
+    else
+        writeError_ = std::strerror(errno);
     QMetaObject::invokeMethod(this, &ConsoleRun::end, Qt::QueuedConnection);
 }
 

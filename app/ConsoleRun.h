@@ -12,7 +12,9 @@
 // verdict is printed whole.
 //
 // Standard output is flushed and checked after every print: when it cannot be
-// written (a full disk, a closed pipe), the search is stopped and the run fails.
+// written (a full disk, a closed descriptor), the search is stopped and the run fails.
+// A reader that has gone away (a pipe closed, as `| head -1` closes it) is no
+// failure: the run ends quietly with the status a shell shows for a closed pipe.
 //
 // A pass beyond the search's reach never ends: the window says so by a signal of its
 // own. With --to the run then ends after every verdict before it (the range cannot
@@ -26,6 +28,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <csignal>
 #include <optional>
 #include <string>
 
@@ -34,6 +37,9 @@ class TMainForm;
 
 class ConsoleRun : public QObject {
 public:
+    // The exit status of a process a closed pipe ended, as a shell shows it.
+    static constexpr int kReaderGone = 128 + SIGPIPE;
+
     ConsoleRun(TMainForm& form, const ConsoleCommandLine& commandLine);
 
     void start();
@@ -43,13 +49,15 @@ public:
     void interrupt(int signalNumber);
 
     // 0 when the run ended as asked; with --to, 128 + the signal that stopped it
-    // before its last verdict, or 3 when a pass before it can never end; 1 when
-    // standard output could not be written.
+    // before its last verdict, or 3 when a pass before it can never end; kReaderGone
+    // when the reader of standard output went away; 1 when standard output could not
+    // be written otherwise.
     int exitStatus() const;
     // With --to, the exponent whose pass is beyond the search's reach, which ended
     // the run after every verdict before it; none otherwise.
     std::optional<int> beyondReach() const { return beyondReach_; }
-    // Why standard output could not be written; empty when it could.
+    // Why standard output could not be written; empty when it could, or when only
+    // its reader went away.
     const std::string& writeError() const { return writeError_; }
 
 private:
@@ -76,5 +84,6 @@ private:
     int stopSignal_ = 0;
     std::optional<int> beyondReach_;
     std::string writeError_;
+    bool readerGone_ = false;
     bool ended_ = false;
 };

@@ -72,11 +72,13 @@ bool standardOutputIsOpen()
     return fcntl(STDOUT_FILENO, F_GETFD) != -1;
 }
 
-// An answer (help, version) that could not be written fails as the log does.
+// An answer (help, version) that could not be written fails as the log does, and
+// one whose reader went away ends as quietly.
 int answered(const std::string& text)
 {
     std::fputs(text.c_str(), stdout);
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+    if (errno == EPIPE) return ConsoleRun::kReaderGone;
     reportUnwrittenLog(std::strerror(errno));
     return kFailed;
 }
@@ -110,7 +112,8 @@ int main(int argc, char* argv[])
         reportUnwrittenLog("standard output is closed");
         return kFailed;
     }
-    // A reader that went away is a failed write to report, not a silent death.
+    // A reader that went away ends the run in its orderly way, the search stopped
+    // and the window taken down, rather than killing the process mid-write.
     signal(SIGPIPE, SIG_IGN);
     try {
         ConsoleStopSignals stopSignals;

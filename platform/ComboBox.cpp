@@ -30,4 +30,8 @@ TComboBox::TComboBox(QWidget* parent) : QComboBox(parent)
     // Styles that open the list over the current item (Fusion among them) ignore
     // the visible-item count; this property asks for the plain drop-down list.
     setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+    // The list was made for the style's own popup, which scrolls by arrows at its
+    // ends and hides the scroll bar; the plain list shows it, so that a list opened
+    // at its first screenful tells how much more follows.
+    view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }

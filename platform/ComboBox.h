@@ -1,6 +1,7 @@
 // A drop-down list the user can pick from but not type into. Selecting an item
 // from code emits no user-pick signal: handlers bind to activated(). Its open list
-// shows a screenful of items and scrolls, however many the list holds.
+// shows a screenful of items and scrolls, however many the list holds, with a
+// scroll bar when more follow.
 #pragma once
 
 #include "AnsiString.h"

@@ -52,16 +52,31 @@ void TForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (placement_ != Placement::NotYet) return;
-    PlaceOnScreen();
-    placement_ = FrameMargins().isNull() ? Placement::FrameUnknown : Placement::Done;
+    placement_ = Placement::FrameUnknown;
+    PlaceOnceFrameKnown();
 }
 
 bool TForm::event(QEvent* event)
 {
     if (HoldUntilFrameEnd(event)) return true;
     const bool handled = QWidget::event(event);
-    PlaceOnceFrameKnown(event);
+    if (placement_ == Placement::FrameUnknown && MayFollowTheFrame(event)) PlaceOnceFrameKnown();
     return handled;
+}
+
+// The events by which a window learns of its frame: the window manager moves the
+// window into its frame, activates it, and it is painted once mapped.
+bool TForm::MayFollowTheFrame(const QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::WindowActivate:
+    case QEvent::UpdateRequest:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // True when an update request comes within a frame of the latest paint: it is then
@@ -85,25 +100,22 @@ void TForm::PaintPendingChanges()
     QWidget::event(&paint);
 }
 
-void TForm::PlaceOnceFrameKnown(QEvent* event)
+// The position is decided once, from the frame the window system has given the
+// window, and the window is moved only when it is not there already. The move
+// names the inner corner, from the frame's margins as they are now: the window's
+// own idea of them may still be the unframed one, which would put the window a
+// title bar's height off.
+void TForm::PlaceOnceFrameKnown()
 {
-    const bool frameMayBeKnown = event->type() == QEvent::Move || event->type() == QEvent::WindowActivate;
-    if (placement_ == Placement::FrameUnknown && frameMayBeKnown && !FrameMargins().isNull()) {
-        placement_ = Placement::Done;
-        PlaceOnScreen();
-    }
-}
-
-QMargins TForm::FrameMargins() const
-{
-    return windowHandle() ? windowHandle()->frameMargins() : QMargins();
-}
-
-void TForm::PlaceOnScreen()
-{
+    const QWindow* window = windowHandle();
+    if (!window) return;
+    const QMargins margins = window->frameMargins();
+    if (margins.isNull()) return;
+    placement_ = Placement::Done;
+    const QRect frame = window->frameGeometry();
     QScreen* screen = QGuiApplication::screenAt(designPosition_);
-    if (!screen) screen = this->screen();
+    if (!screen) screen = window->screen();
     if (!screen) return;
-    const QRect frame(designPosition_, size().grownBy(FrameMargins()));
-    move(PlacedWithin(frame, screen->availableGeometry()));
+    const QPoint placed = PlacedWithin(QRect(designPosition_, frame.size()), screen->availableGeometry());
+    if (frame.topLeft() != placed) setGeometry(QRect(placed + QPoint(margins.left(), margins.top()), size()));
 }

@@ -7,12 +7,13 @@
 // between change nothing anyone sees. A change within a frame of the latest paint
 // is painted when that frame ends, together with every other change made meanwhile.
 //
-// A window laid out for one screen may open on a smaller one. At its first show
-// the window stays at its design position when the whole of it, frame included,
-// lies in the available area of the screen there; otherwise it moves the shortest
-// way onto that screen, its top-left corner first when it is larger than the area.
-// Where the window system adds the frame only after the first show (X11), the
-// window is placed once more when the frame's margins become known.
+// A window laid out for one screen may open on a smaller one. The window opens at
+// its design position when the whole of it, frame included, lies in the available
+// area of the screen there; otherwise it moves the shortest way onto that screen,
+// its top-left corner first when it is larger than the area. The frame's size is
+// known only once the window system has framed the window, which on X11 happens
+// after the first show, when the window manager has mapped it: the position is
+// decided then, once, from the frame the window actually has.
 #pragma once
 
 #include <QElapsedTimer>
@@ -42,9 +43,8 @@ private:
 
     bool HoldUntilFrameEnd(QEvent* event);
     void PaintPendingChanges();
-    void PlaceOnceFrameKnown(QEvent* event);
-    QMargins FrameMargins() const;
-    void PlaceOnScreen();
+    static bool MayFollowTheFrame(const QEvent* event);
+    void PlaceOnceFrameKnown();
 
     QElapsedTimer sinceLastPaint_;
     QTimer frameEnd_; // runs while changes wait for the end of the frame

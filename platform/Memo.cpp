@@ -6,6 +6,8 @@
 #include <QScrollBar>
 #include <QTextBlock>
 
+#include <algorithm>
+
 TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent)
 {
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -27,6 +29,10 @@ void TMemo::AddLine(const AnsiString& line)
 
 void TMemo::DeleteLastLine()
 {
+    if (document()->isEmpty()) {
+        DeleteLastClearedLine();
+        return;
+    }
     QTextBlock last = document()->lastBlock();
     if (last.text().isEmpty()) last = last.previous();
     if (!last.isValid()) return;
@@ -38,6 +44,19 @@ void TMemo::DeleteLastLine()
     else
         cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
+}
+
+// The last line went with a clear: it is taken from what undo brings back, so that
+// undo does not restore a line the program has replaced since (a pass's opening line,
+// replaced by its verdict).
+void TMemo::DeleteLastClearedLine()
+{
+    const auto withText = std::find_if(clearedTexts_.rbegin(), clearedTexts_.rend(),
+                                       [](const QString& text) { return !text.isEmpty(); });
+    if (withText == clearedTexts_.rend()) return;
+    QString& text = *withText;
+    if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
+    text.truncate(std::max<qsizetype>(text.lastIndexOf(QLatin1Char('\n')), 0));
 }
 
 QStringList TMemo::Lines() const

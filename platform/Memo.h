@@ -7,8 +7,10 @@
 // A line added scrolls into view only while the view is at the bottom, so a reader
 // who scrolled up keeps their place. The program's own lines are no undo steps:
 // undo (Ctrl+Z, or the context menu) brings back what ClearLog removed, most recent
-// clear first, ahead of the lines added since. The document keeps no undo history
-// of its own, since it would hold every added line.
+// clear first, ahead of the lines added since. DeleteLastLine on a cleared log
+// removes the last line that undo would bring back, as if the log had never been
+// cleared. The document keeps no undo history of its own, since it would hold
+// every added line.
 #pragma once
 
 #include "AnsiString.h"
@@ -41,6 +43,7 @@ protected:
 
 private:
     bool ViewAtBottom() const;
+    void DeleteLastClearedLine();
 
     std::vector<QString> clearedTexts_;
 };

@@ -1,7 +1,10 @@
 # Makes the Debian package with cpack into OUTPUT and checks it with dpkg-deb: it
-# holds exactly the two programs (executable), the desktop entry and the icon
-# under /usr, and declares its dependencies on Qt, FLINT, GMP and MPFR.
-#   cmake -DCPACK=<cpack> -DCONFIG=<CPackConfig.cmake> -DOUTPUT=<folder> -P CheckDebianPackage.cmake
+# holds exactly the two programs (executable), their manual pages, the desktop
+# entry, the icon, the copyright file and the changelog under /usr, and declares
+# its dependencies on Qt, FLINT, GMP and MPFR. With LINT on, where lintian is
+# installed (the test command installs it), the package must also pass it without
+# an error.
+#   cmake -DCPACK=<cpack> -DCONFIG=<CPackConfig.cmake> -DOUTPUT=<folder> [-DLINT=ON] -P CheckDebianPackage.cmake
 
 file(REMOVE_RECURSE "${OUTPUT}")
 execute_process(COMMAND "${CPACK}" -G DEB --config "${CONFIG}" -B "${OUTPUT}"
@@ -34,7 +37,11 @@ set(expected
   "./usr/bin/orvalis -rwxr-xr-x"
   "./usr/bin/orvalis-console -rwxr-xr-x"
   "./usr/share/applications/orvalis.desktop -rw-r--r--"
-  "./usr/share/icons/hicolor/256x256/apps/orvalis.png -rw-r--r--")
+  "./usr/share/doc/orvalis/changelog.Debian.gz -rw-r--r--"
+  "./usr/share/doc/orvalis/copyright -rw-r--r--"
+  "./usr/share/icons/hicolor/256x256/apps/orvalis.png -rw-r--r--"
+  "./usr/share/man/man1/orvalis-console.1.gz -rw-r--r--"
+  "./usr/share/man/man1/orvalis.1.gz -rw-r--r--")
 if(NOT files STREQUAL expected)
   string(REPLACE ";" "\n  " shown "${files}")
   message(FATAL_ERROR "unexpected file list:\n  ${shown}\nfull listing:\n${listing}")
@@ -46,4 +53,19 @@ foreach(dependency libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins libflin
     message(FATAL_ERROR "Depends lacks ${dependency}: ${depends}")
   endif()
 endforeach()
+
+# Errors fail the test; warnings and notes are shown.
+if(LINT)
+  find_program(LINTIAN lintian)
+  if(NOT LINTIAN)
+    message(STATUS "lintian is not installed: the package is not checked by it")
+  else()
+    execute_process(COMMAND "${LINTIAN}" --fail-on error "${packages}"
+                    RESULT_VARIABLE linted OUTPUT_VARIABLE findings ERROR_VARIABLE findings)
+    if(NOT linted EQUAL 0)
+      message(FATAL_ERROR "lintian reports errors on ${packages}:\n${findings}")
+    endif()
+    message(STATUS "lintian: no error\n${findings}")
+  endif()
+endif()
 message(STATUS "${packages}: ${count} package, files as expected, Depends: ${depends}")

@@ -1,8 +1,8 @@
 // orvalis-console run as a user runs it, on a machine without a display: the verdicts
 // of a range and their rows for scripts, refused command lines, help and version, a
 // stop by signal in the middle of a pass and the exit status it earns, a pass beyond
-// the search's reach, output that cannot be written, and the processor count of a
-// narrowed affinity mask.
+// the search's reach, output that cannot be written or whose reader has gone, and the
+// processor count of a narrowed affinity mask.
 #include "ConsoleProcess.h"
 
 #include <QJsonDocument>
@@ -200,8 +200,8 @@ private slots:
     void endsBeforeAPassBeyondReach_data();
     void endsBeforeAPassBeyondReach();
     void progressLineSaysAPassCannotEnd();
-    void failedWriteIsReported_data();
-    void failedWriteIsReported();
+    void unwritableOutputEndsTheRun_data();
+    void unwritableOutputEndsTheRun();
     void countsTheProcessorsItMayRunOn();
 };
 
@@ -342,7 +342,7 @@ void ConsoleTest::answersHelpAndVersion_data()
 
     const QString everyLimit = "^Usage: orvalis-console .*--from N.*1 to 130.*--to M.*N to 8192.*--workers K.*1 to "
                              + QString::number(processorCount()) + ".*--format.*text.*tsv.*json.*-h, --help"
-                             + ".*-V, --version.*Exit status.*0 .*130.*SIGINT.*143.*SIGTERM.*1 .*2 ";
+                             + ".*-V, --version.*Exit status.*0 .*130.*SIGINT.*143.*SIGTERM.*1 .*141 .*2 ";
     QTest::newRow("help") << QStringList{"--help"} << everyLimit;
     QTest::newRow("-h") << QStringList{"-h"} << everyLimit;
     QTest::newRow("version") << QStringList{"--version"} << "^orvalis-console \\d+\\.\\d+\\n$";
@@ -575,40 +575,77 @@ void ConsoleTest::progressLineSaysAPassCannotEnd()
     QCOMPARE(lines.value(lines.size() - 1), text("Поиск прерван!"));
 }
 
-void ConsoleTest::failedWriteIsReported_data()
+void ConsoleTest::unwritableOutputEndsTheRun_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<bool>("closed"); // standard output closed, or else on a full disk
+    // Where standard output goes: "full" (/dev/full), "closed", "gone" (a pipe whose
+    // reader has closed it already), "head -1" (a reader that goes after a line).
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<int>("status");
 
-    QTest::newRow("full, a range") << QStringList{"--to", "9"} << false;
-    QTest::newRow("full, a search without end") << QStringList{"--from", "127"} << false;
-    QTest::newRow("full, rows") << QStringList{"--to", "9", "--format", "json"} << false;
-    QTest::newRow("full, help") << QStringList{"--help"} << false;
-    QTest::newRow("closed, a range") << QStringList{"--to", "9"} << true;
-    QTest::newRow("closed, rows") << QStringList{"--to", "9", "--format", "tsv"} << true;
+    const int readerGone = 141; // as a shell shows for a closed pipe
+    QTest::newRow("full, a range") << QStringList{"--to", "9"} << "full" << 1;
+    QTest::newRow("full, a search without end") << QStringList{"--from", "127"} << "full" << 1;
+    QTest::newRow("full, rows") << QStringList{"--to", "9", "--format", "json"} << "full" << 1;
+    QTest::newRow("full, help") << QStringList{"--help"} << "full" << 1;
+    QTest::newRow("closed, a range") << QStringList{"--to", "9"} << "closed" << 1;
+    QTest::newRow("closed, rows") << QStringList{"--to", "9", "--format", "tsv"} << "closed" << 1;
+    QTest::newRow("gone, a range") << QStringList{"--to", "9"} << "gone" << readerGone;
+    QTest::newRow("gone, rows") << QStringList{"--to", "9", "--format", "tsv"} << "gone" << readerGone;
+    QTest::newRow("gone, version") << QStringList{"--version"} << "gone" << readerGone;
+    QTest::newRow("head -1, a search without end") << QStringList{"--from", "127"} << "head -1" << readerGone;
+    QTest::newRow("head -1, rows") << QStringList{"--from", "100", "--format", "json"} << "head -1" << readerGone;
 }
 
-void ConsoleTest::failedWriteIsReported()
+// Runs in the console's process before it starts: standard output replaced.
+void redirectStandardOutput(const QString& output)
+{
+    if (output == QLatin1String("closed")) {
+        close(STDOUT_FILENO);
+        return;
+    }
+    if (output == QLatin1String("gone")) {
+        int ends[2];
+        if (pipe(ends) != 0) _exit(120);
+        close(ends[0]);
+        dup2(ends[1], STDOUT_FILENO);
+        close(ends[1]);
+        return;
+    }
+    const int full = open("/dev/full", O_WRONLY);
+    dup2(full, STDOUT_FILENO);
+    close(full);
+}
+
+// A full disk or a closed descriptor is reported, with status 1; a reader that has
+// gone away ends the run quietly, with the status a shell shows for a closed pipe.
+void ConsoleTest::unwritableOutputEndsTheRun()
 {
     QFETCH(QStringList, arguments);
-    QFETCH(bool, closed);
+    QFETCH(QString, output);
+    QFETCH(int, status);
 
     QProcess console;
-    console.setChildProcessModifier([closed] {
-        if (closed) {
-            close(STDOUT_FILENO);
-            return;
-        }
-        const int full = open("/dev/full", O_WRONLY);
-        dup2(full, STDOUT_FILENO);
-        close(full);
-    });
+    QProcess reader;
+    const bool piped = output == QLatin1String("head -1");
+    if (piped) {
+        console.setStandardOutputProcess(&reader);
+        reader.start(QStringLiteral("head"), {QStringLiteral("-1")});
+    } else {
+        console.setChildProcessModifier([output] { redirectStandardOutput(output); });
+    }
     startConsole(console, arguments);
     QVERIFY(console.waitForFinished(kGenerousWait));
     QCOMPARE(console.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(console.exitCode(), 1);
+    QCOMPARE(console.exitCode(), status);
     const QString message = QString::fromUtf8(console.readAllStandardError());
-    QVERIFY2(message.contains(QStringLiteral("orvalis-console: the log could not be written")), qPrintable(message));
+    const bool reported = message.contains(QStringLiteral("orvalis-console:"));
+    QVERIFY2(reported == (status == 1), qPrintable(message));
+    if (reported) QVERIFY2(message.contains(QStringLiteral("orvalis-console: the log could not be written")), qPrintable(message));
+    if (piped) {
+        QVERIFY(reader.waitForFinished(kGenerousWait));
+        QCOMPARE(outputLines(reader).size(), 1);
+    }
 }
 
 // Narrowed to one processor (as taskset -c does), the console counts one.

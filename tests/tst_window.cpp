@@ -359,6 +359,10 @@ void WindowTest::exponentListOpensAScreenful()
     const int rowHeight = list->sizeHintForRow(0);
     QVERIFY2(list->height() >= 15 * rowHeight && list->height() <= 17 * rowHeight,
              qPrintable(QStringLiteral("%1 px for rows of %2 px").arg(list->height()).arg(rowHeight)));
+    // The scroll bar tells that more follow.
+    const QScrollBar* bar = list->verticalScrollBar();
+    QVERIFY(bar->isVisible());
+    QVERIFY(bar->maximum() > 0);
     form->Start_Pow_CB->hidePopup();
 }
 
@@ -499,7 +503,8 @@ void WindowTest::passBeyondReachSaysSo()
 }
 
 // n = 1, one worker: the find is recorded and waits to be shown while the log is
-// cleared; the verdict then has no opening line to replace.
+// cleared; the verdict then has no opening line to replace. Undo brings back what
+// was cleared without the opening line the verdict took the place of.
 void WindowTest::verdictAfterTheLogWasClearedOnlyAppends()
 {
     FormFixture form;
@@ -515,6 +520,10 @@ void WindowTest::verdictAfterTheLogWasClearedOnlyAppends()
     QCOMPARE(log.size(), 3);
     QCOMPARE(log[0], QString(23, QLatin1Char('-')));
     QVERIFY(log[1].contains(text("числа 1....Ура! Число 1, ( n=1 ) - совершенное число!")));
+
+    form->Memo->setFocus();
+    QTest::keyClick(form->Memo, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(form.log(), QStringList{text("Количество ядер в системе: ") + QString::number(form->Cores_In_System)} + log);
 }
 
 void WindowTest::closingDuringASearchEndsCleanly_data()

@@ -14,6 +14,9 @@ set -eu
 cd "$(dirname "$0")/.."
 action=${1:-run}
 packages="g++ make cmake pkg-config qt6-base-dev qt6-translations-l10n libflint-dev libgmp-dev libmpfr-dev fonts-dejavu-core fonts-liberation"
+# The tests' tools: a virtual X server, a window manager and X clients to place the
+# window under, and lintian to check the Debian package.
+packages="$packages xvfb openbox xdotool x11-utils lintian"
 # ThreadSanitizer sees the locks of the C++ library, on which our Synchronize
 # stands, not those inside Debian's uninstrumented Qt (tools/sanitizers/tsan.supp
 # says which of Qt's hand-overs it misses). It runs the suites whose threads meet

@@ -179,5 +179,7 @@ std::string ConsoleCommandLine::usage() const
            "  1    the log could not be written to standard output, or the search failed\n"
            "  141  the reader of standard output went away (a pipe closed, as by head);\n"
            "       the search was stopped, nothing is reported\n"
-           "  2    a bad command line; nothing was started\n";
+           "  2    a bad command line; nothing was started\n"
+           "  3    with --to, a pass up to M can never end (beyond the search's reach):\n"
+           "       every verdict before it is printed, standard error says which and why\n";
 }

@@ -68,9 +68,17 @@ void ConsoleRun::interrupt(int signalNumber)
     end();
 }
 
+void ConsoleRun::fail(const QString& message)
+{
+    if (ended_ || failure_) return;
+    failure_ = message;
+    printFinalLines();
+    end();
+}
+
 int ConsoleRun::exitStatus() const
 {
-    if (!writeError_.empty()) return 1;
+    if (!writeError_.empty() || failure_) return 1;
     if (commandLine_.to() && !rangeDone_ && stopSignal_ != 0) return 128 + stopSignal_;
     return 0;
 }

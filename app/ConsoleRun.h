@@ -13,6 +13,7 @@
 //
 // Standard output is flushed and checked after every print: when it cannot be
 // written (a full disk, a closed pipe), the search is stopped and the run fails.
+// An error that escapes a handler fails the run too, after the rest of the log.
 #pragma once
 
 #include "ConsoleLog.h"
@@ -20,6 +21,7 @@
 #include "ConsoleRows.h"
 
 #include <QObject>
+#include <QString>
 #include <QTimer>
 
 #include <optional>
@@ -38,11 +40,18 @@ public:
     // changes nothing.
     void interrupt(int signalNumber);
 
+    // An error escaped a handler (a worker's failure among them; the window has
+    // stopped the search then): prints the rest of the log and ends the event loop.
+    void fail(const QString& message);
+
     // 0 when the run ended as asked; with --to, 128 + the signal that stopped it
-    // before its last verdict; 1 when standard output could not be written.
+    // before its last verdict; 1 when standard output could not be written or an
+    // error stopped the search.
     int exitStatus() const;
     // Why standard output could not be written; empty when it could.
     const std::string& writeError() const { return writeError_; }
+    // The message of the error that stopped the search, if one did.
+    const std::optional<QString>& failure() const { return failure_; }
 
 private:
     void choose();
@@ -66,5 +75,6 @@ private:
     bool rangeDone_ = false;
     int stopSignal_ = 0;
     std::string writeError_;
+    std::optional<QString> failure_;
     bool ended_ = false;
 };

@@ -486,10 +486,12 @@ void compareStoppedRows(const QStringList& lines, int firstExponent)
 
 } // namespace
 
-// Passes from n = 120 on end in moments while their factorisations come quickly, and
-// a pass waits for its factorisation (seconds from the 140s on, none past 276) with
-// its gauge at 0%: the progress line then has no estimate of the remaining time.
-// The signal comes once the progress line shows a pass, and well before n = 8192.
+// A pass that waits for its factorisation shows its gauge at 0%, and the progress
+// line then has no estimate of the remaining time. However quickly factorisations
+// come, the search meets such a pass: past the factorisation's bound no source
+// reaches the slices (n >= 255 is past the scan's 128 bits), and the pass waits for
+// Stop at 0%. So the line shows "—" sooner or later, and the signal then comes long
+// before n = 8192.
 void ConsoleTest::stopsMidPassOnSignal()
 {
     QFETCH(QList<int>, signalNumbers);

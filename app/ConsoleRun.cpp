@@ -71,10 +71,18 @@ void ConsoleRun::interrupt(int signalNumber)
     end();
 }
 
+void ConsoleRun::fail(const QString& message)
+{
+    if (ended_ || failure_) return;
+    failure_ = message;
+    printFinalLines();
+    end();
+}
+
 int ConsoleRun::exitStatus() const
 {
     if (readerGone_) return kReaderGone;
-    if (!writeError_.empty()) return kWriteFailed;
+    if (!writeError_.empty() || failure_) return kWriteFailed;
     if (beyondReach_) return kBeyondReach;
     if (commandLine_.to() && !rangeDone_ && stopSignal_ != 0) return 128 + stopSignal_;
     return 0;

@@ -19,6 +19,7 @@
 // A pass beyond the search's reach never ends: the window says so by a signal of its
 // own. With --to the run then ends after every verdict before it (the range cannot
 // be done); without, it goes on as the window does, until a signal stops it.
+// An error that escapes a handler fails the run too, after the rest of the log.
 #pragma once
 
 #include "ConsoleLog.h"
@@ -26,6 +27,7 @@
 #include "ConsoleRows.h"
 
 #include <QObject>
+#include <QString>
 #include <QTimer>
 
 #include <csignal>
@@ -48,10 +50,14 @@ public:
     // changes nothing.
     void interrupt(int signalNumber);
 
+    // An error escaped a handler (a worker's failure among them; the window has
+    // stopped the search then): prints the rest of the log and ends the event loop.
+    void fail(const QString& message);
+
     // 0 when the run ended as asked; with --to, 128 + the signal that stopped it
     // before its last verdict, or 3 when a pass before it can never end; kReaderGone
     // when the reader of standard output went away; 1 when standard output could not
-    // be written otherwise.
+    // be written otherwise, or an error stopped the search.
     int exitStatus() const;
     // With --to, the exponent whose pass is beyond the search's reach, which ended
     // the run after every verdict before it; none otherwise.
@@ -59,6 +65,8 @@ public:
     // Why standard output could not be written; empty when it could, or when only
     // its reader went away.
     const std::string& writeError() const { return writeError_; }
+    // The message of the error that stopped the search, if one did.
+    const std::optional<QString>& failure() const { return failure_; }
 
 private:
     void choose();
@@ -85,5 +93,6 @@ private:
     std::optional<int> beyondReach_;
     std::string writeError_;
     bool readerGone_ = false;
+    std::optional<QString> failure_;
     bool ended_ = false;
 };

@@ -1,21 +1,26 @@
 // orvalis-console: the window's search on a machine without a display. The window
 // is made as the window program makes it, but on Qt's offscreen platform and never
 // shown; the command line makes its choices and presses its buttons, and its log
-// (or its rows) goes to standard output. A plain QApplication carries it, not the
+// (or its rows) goes to standard output. ConsoleApplication carries it, not the
 // window program's TApplication: that one shows an escaped exception in a modal box,
-// which nobody could see or close here.
+// which nobody could see or close here; this one ends the run with its message.
+//
+// Standard input and error may come closed (some service managers start programs
+// so): each closed one is opened on /dev/null first thing, before any other file
+// (the signal pipe, Qt's own) could take its number and receive what is meant for
+// it. Qt's notices that mean nothing to a console user stay off standard error.
 //
 // The stop signals are taken over before anything else happens, and kept until
 // main returns, so a signal at any moment of the run ends in the orderly stop.
+#include "ConsoleApplication.h"
 #include "ConsoleCommandLine.h"
 #include "ConsoleRun.h"
 #include "ConsoleStopSignals.h"
+#include "ConsoleToolkitMessages.h"
 #include "Orvalis.h"
 #include "OrvalisThread.h"
 #include "QtTranslation.h"
 #include "numbertheory/FactorisationCache.h"
-
-#include <QApplication>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -65,11 +70,30 @@ void placeBeyondReachForTests()
     ThreadClass::WithholdScan(static_cast<unsigned>(n));
 }
 
+void reportFailure(const QString& message)
+{
+    const std::string text = message.isEmpty() ? std::string("the search failed")
+                                               : "the search failed: " + ConsoleCommandLine::escaped(message.toStdString());
+    std::fprintf(stderr, "orvalis-console: %s\n", text.c_str());
+}
+
+bool isOpen(int descriptor)
+{
+    return fcntl(descriptor, F_GETFD) != -1;
+}
+
 // Standard output closed by the caller: its descriptor would be handed to the next
 // file opened (the signal pipe, Qt's own), and the log written there.
 bool standardOutputIsOpen()
 {
-    return fcntl(STDOUT_FILENO, F_GETFD) != -1;
+    return isOpen(STDOUT_FILENO);
+}
+
+// A closed standard descriptor is opened on /dev/null: open takes the lowest free
+// number, which is that one while the lower ones are open (0 is opened first).
+void openOnNull(int descriptor, int mode)
+{
+    if (!isOpen(descriptor)) open("/dev/null", mode);
 }
 
 // An answer (help, version) that could not be written fails as the log does, and
@@ -89,18 +113,20 @@ int runSearch(const ConsoleCommandLine& commandLine, char* programName, ConsoleS
     qputenv("QT_QPA_PLATFORM", "offscreen");
     int qtArgumentCount = 1;
     char* qtArguments[] = {programName, nullptr};
-    QApplication application(qtArgumentCount, qtArguments);
+    ConsoleApplication application(qtArgumentCount, qtArguments);
     InstallQtTranslation(application);
     placeBeyondReachForTests();
     TMainForm form;
     MainForm = &form;
     ConsoleRun run(form, commandLine);
     QObject::connect(&stopSignals, &ConsoleStopSignals::Received, &run, &ConsoleRun::interrupt);
+    QObject::connect(&application, &ConsoleApplication::HandlerFailed, &run, &ConsoleRun::fail);
     stopSignals.listen();
     run.start();
     application.exec();
     if (!run.writeError().empty()) reportUnwrittenLog(run.writeError().c_str());
     if (const std::optional<int> n = run.beyondReach()) reportBeyondReach(*n);
+    if (run.failure()) reportFailure(*run.failure());
     return run.exitStatus(); // the window, going, ends every worker
 }
 
@@ -112,6 +138,9 @@ int main(int argc, char* argv[])
         reportUnwrittenLog("standard output is closed");
         return kFailed;
     }
+    openOnNull(STDIN_FILENO, O_RDONLY);
+    openOnNull(STDERR_FILENO, O_WRONLY);
+    ConsoleToolkitMessages::Install();
     // A reader that went away ends the run in its orderly way, the search stopped
     // and the window taken down, rather than killing the process mid-write.
     signal(SIGPIPE, SIG_IGN);

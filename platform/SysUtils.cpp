@@ -1,5 +1,7 @@
-// Formatting goes through the digits printf produces for a long double (exactly
-// rounded by glibc) and the separators and patterns of QLocale. Date-time values
+// Formatting goes through the digits to_chars produces for a long double (exactly
+// rounded) and the separators and patterns of QLocale, always in Latin digits:
+// where the 8-bit text cannot hold a separator or word of the locale, the C
+// locale's stands in for it. Date-time values
 // are turned into whole milliseconds first, rounding to the nearest, and then split
 // into days and time of day, so 59.9996 s shows as 0:01:00 and 59.9988 s as 0:00:59.
 #include "SysUtils.h"
@@ -11,7 +13,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <ctime>
 
 namespace {
@@ -26,11 +27,14 @@ struct DecimalDigits {
     int exponent;
 };
 
+// to_chars, unlike printf, ignores the C library's locale, which the toolkit sets
+// from the environment: its separator is always a full stop.
 DecimalDigits decimalDigits(Extended magnitude)
 {
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*Le", kSignificantDigits - 1, magnitude);
-    std::string text(buffer);
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific,
+                                   kSignificantDigits - 1).ptr;
+    std::string text(buffer, end);
     const auto e = text.find('e');
     DecimalDigits result;
     result.exponent = std::stoi(text.substr(e + 1));
@@ -66,6 +70,40 @@ QString longTimeFormat()
     return QLocale().timeFormat(QLocale::LongFormat).remove(QLatin1Char('t')).trimmed();
 }
 
+bool fitsAnsi(const QString& text)
+{
+    return AnsiString::fromQString(text).toQString() == text;
+}
+
+// Digits of any script become Latin ones, and the invisible marks of writing
+// direction go: the 8-bit text can hold neither.
+QString withLatinDigits(const QString& text)
+{
+    QString latin;
+    latin.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Format) continue;
+        latin.append(c.isDigit() ? QChar(u'0' + c.digitValue()) : c);
+    }
+    return latin;
+}
+
+// The locale's text of a date or time in Latin digits; where a word of it (a
+// day-period marker, a separator) cannot be held in 8 bits, the C locale's words in
+// the locale's pattern instead.
+AnsiString inAnsi(const QString& localeText, const QString& cLocaleText)
+{
+    const QString shown = withLatinDigits(localeText);
+    return AnsiString::fromQString(fitsAnsi(shown) ? shown : withLatinDigits(cLocaleText));
+}
+
+// The locale's decimal separator where the 8-bit text can hold it, else a full stop.
+std::string decimalSeparator()
+{
+    const QString separator = QLocale().decimalPoint();
+    return fitsAnsi(separator) ? separator.toStdString() : std::string(".");
+}
+
 } // namespace
 
 AnsiString IntToStr(std::int64_t value)
@@ -91,7 +129,7 @@ AnsiString FloatToStr(Extended value)
     if (value == 0) return AnsiString::fromBytes("0");
     const std::string sign = std::signbit(value) ? "-" : "";
     const DecimalDigits d = decimalDigits(std::fabs(value));
-    const std::string separator = QLocale().decimalPoint().toStdString();
+    const std::string separator = decimalSeparator();
     std::string text;
     if (d.exponent >= kSignificantDigits || d.exponent < -5) {
         text = joinWithSeparator(d.digits.substr(0, 1), withoutTrailingZeros(d.digits.substr(1)), separator)
@@ -134,7 +172,9 @@ TDateTime Time()
 
 AnsiString TimeToStr(TDateTime value)
 {
-    return AnsiString::fromQString(QLocale().toString(timeOfDay(value), longTimeFormat()));
+    const QTime time = timeOfDay(value);
+    const QString pattern = longTimeFormat();
+    return inAnsi(QLocale().toString(time, pattern), QLocale::c().toString(time, pattern));
 }
 
 std::int64_t ShownSeconds(TDateTime value)
@@ -144,7 +184,7 @@ std::int64_t ShownSeconds(TDateTime value)
 
 AnsiString DateTimeToStr(TDateTime value)
 {
-    const qint64 days = wholeMilliseconds(value) / kMsPerDay;
-    const QString date = QLocale().toString(kDayZero.addDays(days), QLocale::ShortFormat);
-    return AnsiString::fromQString(date) + " "_a + TimeToStr(value);
+    const QDate date = kDayZero.addDays(wholeMilliseconds(value) / kMsPerDay);
+    const QString pattern = QLocale().dateFormat(QLocale::ShortFormat);
+    return inAnsi(QLocale().toString(date, pattern), QLocale::c().toString(date, pattern)) + " "_a + TimeToStr(value);
 }

@@ -4,7 +4,9 @@
 // A date-time value (TDateTime) is a double counting days since 30 December 1899;
 // its fraction is the time of day. Spans of time use the same unit. The decimal
 // separator, the time format and the date format follow the default QLocale,
-// which is the user's locale unless a caller (a test) sets another.
+// which is the user's locale unless a caller (a test) sets another. Digits are
+// Latin in every locale, and a separator or word of the locale that code page
+// 1251 cannot hold is replaced by the C locale's.
 #pragma once
 
 #include "AnsiString.h"

@@ -222,7 +222,7 @@ void TThread::Run()
         try {
             Execute();
         } catch (...) {
-            // An exception ends the worker quietly; its pass simply gets no verdict.
+            HandOver(std::current_exception());
         }
     }
     {
@@ -230,6 +230,24 @@ void TThread::Run()
         finished_ = true;
     }
     gInterfaceWake.notify_all();
+}
+
+void TThread::OnException(QObject* context, ExceptionHandler handler)
+{
+    exceptionContext_ = context;
+    exceptionHandler_ = std::move(handler);
+}
+
+// Posted, not synchronized: the worker ends at once, and the handler runs from the
+// event loop, never inside a WaitFor that serves this thread's calls.
+void TThread::HandOver(const std::exception_ptr& error)
+{
+    if (exceptionHandler_) {
+        QMetaObject::invokeMethod(exceptionContext_, [handler = exceptionHandler_, error] { handler(error); },
+                                  Qt::QueuedConnection);
+    } else if (QCoreApplication* app = QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(app, [error] { std::rethrow_exception(error); }, Qt::QueuedConnection);
+    }
 }
 
 void TThread::WaitFor()

@@ -4,7 +4,9 @@
 // raises a flag that Execute may test. Synchronize hands a routine to the
 // interface thread and blocks the worker, without time-out, until it has run; an
 // exception thrown by the routine is rethrown in the worker. An exception leaving
-// Execute ends the thread quietly.
+// Execute ends the thread and is handed to the interface thread: to the handler
+// given with OnException, or else rethrown from the event loop, where the
+// application's exception display shows it. It never ends a thread unseen.
 //
 // Nothing may wait forever: WaitFor, called on the interface thread, keeps running
 // the synchronized calls of every worker while it waits, so a worker blocked in
@@ -15,8 +17,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <thread>
+
+class QObject;
 
 class TThread {
 public:
@@ -32,6 +37,12 @@ public:
     // Waits until the thread has ended, serving synchronized calls meanwhile.
     void WaitFor();
 
+    // The handler runs on the interface thread, from its event loop, with the
+    // exception that ended Execute; it is not run once context is gone. Set before
+    // Resume.
+    using ExceptionHandler = std::function<void(const std::exception_ptr&)>;
+    void OnException(QObject* context, ExceptionHandler handler);
+
     struct SyncRequest; // a call waiting in the queue of synchronized calls
 
 protected:
@@ -41,6 +52,7 @@ protected:
 private:
     void Run();
     void AwaitServed(const SyncRequest& request);
+    void HandOver(const std::exception_ptr& error);
 
     std::thread thread_;
     std::atomic<bool> terminated_{false};
@@ -49,6 +61,8 @@ private:
     // futex) once it has stopped polling, and says so in syncSleeping_.
     std::atomic<std::uint32_t> syncServed_{0};
     std::atomic<bool> syncSleeping_{false};
+    QObject* exceptionContext_ = nullptr;
+    ExceptionHandler exceptionHandler_;
 
     friend void CheckSynchronize();
 };

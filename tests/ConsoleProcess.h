@@ -32,13 +32,13 @@ inline QString twoWorkersAtMost()
 }
 
 // No display of any kind, and a fixed locale for the time and number formats.
-inline QProcessEnvironment withoutDisplay()
+inline QProcessEnvironment withoutDisplay(const QString& locale = QStringLiteral("C.UTF-8"))
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    environment.insert(QStringLiteral("LC_ALL"), locale);
     return environment;
 }
 

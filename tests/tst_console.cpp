@@ -2,8 +2,17 @@
 // of a range and their rows for scripts, refused command lines, help and version, a
 // stop by signal in the middle of a pass and the exit status it earns, a pass beyond
 // the search's reach, output that cannot be written or whose reader has gone, and the
-// processor count of a narrowed affinity mask.
+// processor count of a narrowed affinity mask; and, in this process, the progress
+// line's estimate against the window's state, which of Qt's messages reach standard
+// error, and a run ended by an error.
+#include "ConsoleApplication.h"
+#include "ConsoleCommandLine.h"
 #include "ConsoleProcess.h"
+#include "ConsoleProgress.h"
+#include "ConsoleRun.h"
+#include "ConsoleToolkitMessages.h"
+#include "Exception.h"
+#include "FormFixture.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,6 +29,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 
 namespace {
 
@@ -160,8 +170,16 @@ public:
     // This side keeps only the master, so the terminal closes when the process ends.
     void closeSlave()
     {
-        if (slave_ >= 0) close(slave_);
+        if (slaveStream_) std::fclose(slaveStream_);
+        else if (slave_ >= 0) close(slave_);
+        slaveStream_ = nullptr;
         slave_ = -1;
+    }
+    // The terminal as a stream of this process, for what it writes itself.
+    std::FILE* slaveStream()
+    {
+        if (!slaveStream_) slaveStream_ = fdopen(slave_, "w");
+        return slaveStream_;
     }
 
     // Everything the process has written to it so far.
@@ -176,6 +194,7 @@ public:
 private:
     int master_ = -1;
     int slave_ = -1;
+    std::FILE* slaveStream_ = nullptr;
     QByteArray received_;
 };
 
@@ -196,6 +215,7 @@ private slots:
     void rowsCarryTheVerdicts();
     void stopsMidPassOnSignal_data();
     void stopsMidPassOnSignal();
+    void progressLineWaitsForAnEstimate_data();
     void progressLineWaitsForAnEstimate();
     void endsBeforeAPassBeyondReach_data();
     void endsBeforeAPassBeyondReach();
@@ -203,6 +223,13 @@ private slots:
     void unwritableOutputEndsTheRun_data();
     void unwritableOutputEndsTheRun();
     void countsTheProcessorsItMayRunOn();
+    void writesNoToolkitNoticeToStandardError_data();
+    void writesNoToolkitNoticeToStandardError();
+    void toolkitWarningsAndErrorsGetThrough_data();
+    void toolkitWarningsAndErrorsGetThrough();
+    void logUsesLatinDigitsInEveryLocale_data();
+    void logUsesLatinDigitsInEveryLocale();
+    void errorThatStopsTheSearchEndsTheRun();
 };
 
 void ConsoleTest::printsEveryVerdictOfItsRange_data()
@@ -211,13 +238,16 @@ void ConsoleTest::printsEveryVerdictOfItsRange_data()
     QTest::addColumn<int>("first");
     QTest::addColumn<int>("last");
     QTest::addColumn<QList<int>>("perfect");
+    QTest::addColumn<bool>("inputAndErrorClosed"); // as some service managers start programs
 
     QTest::newRow("1 to 13, two workers") << QStringList{"--from", "1", "--to", "13", "--workers", twoWorkersAtMost()}
-                                          << 1 << 13 << QList<int>{1, 2, 3, 5, 7, 13};
-    QTest::newRow("from the default 3") << QStringList{"--to", "5"} << 3 << 5 << QList<int>{3, 5};
-    QTest::newRow("values after '='") << QStringList{"--from=11", "--to=12"} << 11 << 12 << QList<int>{};
+                                          << 1 << 13 << QList<int>{1, 2, 3, 5, 7, 13} << false;
+    QTest::newRow("from the default 3") << QStringList{"--to", "5"} << 3 << 5 << QList<int>{3, 5} << false;
+    QTest::newRow("values after '='") << QStringList{"--from=11", "--to=12"} << 11 << 12 << QList<int>{} << false;
     QTest::newRow("text named") << QStringList{"--format", "text", "--from", "17", "--to", "17"} << 17 << 17
-                                << QList<int>{17};
+                                << QList<int>{17} << false;
+    QTest::newRow("standard input and error closed") << QStringList{"--from", "3", "--to", "25"} << 3 << 25
+                                                     << QList<int>{3, 5, 7, 13, 17, 19} << true;
 }
 
 void ConsoleTest::printsEveryVerdictOfItsRange()
@@ -226,8 +256,14 @@ void ConsoleTest::printsEveryVerdictOfItsRange()
     QFETCH(int, first);
     QFETCH(int, last);
     QFETCH(QList<int>, perfect);
+    QFETCH(bool, inputAndErrorClosed);
 
     QProcess console;
+    if (inputAndErrorClosed)
+        console.setChildProcessModifier([] {
+            close(STDIN_FILENO);
+            close(STDERR_FILENO);
+        });
     startConsole(console, arguments);
     QVERIFY(console.waitForFinished(kGenerousWait));
     QCOMPARE(console.exitStatus(), QProcess::NormalExit);
@@ -372,20 +408,24 @@ void ConsoleTest::rowsCarryTheVerdicts_data()
 {
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("workers");
+    QTest::addColumn<QString>("locale"); // rows are in the C number format in any
 
-    QTest::newRow("tsv, one worker") << "tsv" << "1";
-    QTest::newRow("json, two workers") << "json" << twoWorkersAtMost();
+    QTest::newRow("tsv, one worker") << "tsv" << "1" << "C.UTF-8";
+    QTest::newRow("json, two workers") << "json" << twoWorkersAtMost() << "C.UTF-8";
+    QTest::newRow("json, Russian locale") << "json" << "1" << "ru_RU.UTF-8";
+    QTest::newRow("tsv, German locale") << "tsv" << "1" << "de_DE.UTF-8";
 }
 
 void ConsoleTest::rowsCarryTheVerdicts()
 {
     QFETCH(QString, format);
     QFETCH(QString, workers);
+    QFETCH(QString, locale);
     constexpr int kLast = 24;
     const QStringList range{"--from", "1", "--to", QString::number(kLast), "--workers", workers};
 
     QProcess console;
-    startConsole(console, range + QStringList{"--format", format});
+    startConsole(console, range + QStringList{"--format", format}, withoutDisplay(locale));
     QVERIFY(console.waitForFinished(kGenerousWait));
     QCOMPARE(console.exitCode(), 0);
     QList<PassRow> rows = format == "tsv" ? tsvRows(outputLines(console)) : jsonRows(outputLines(console));
@@ -459,10 +499,12 @@ void compareStoppedRows(const QStringList& lines, int firstExponent)
 
 } // namespace
 
-// Passes from n = 120 on end in moments while their factorisations come quickly, and
-// a pass waits for its factorisation (seconds from the 140s on, none past 276) with
-// its gauge at 0%: the progress line then has no estimate of the remaining time.
-// The signal comes once the progress line shows a pass, and well before n = 8192.
+// A pass that waits for its factorisation shows its gauge at 0%, and the progress
+// line then has no estimate of the remaining time. However quickly factorisations
+// come, the search meets such a pass: past the factorisation's bound no source
+// reaches the slices (n >= 255 is past the scan's 128 bits), and the pass waits for
+// Stop at 0%. So the line shows "—" sooner or later, and the signal then comes long
+// before n = 8192.
 void ConsoleTest::stopsMidPassOnSignal()
 {
     QFETCH(QList<int>, signalNumbers);
@@ -493,27 +535,48 @@ void ConsoleTest::stopsMidPassOnSignal()
     QVERIFY2(terminal.received().endsWith("\r\033[K"), "the progress line is left standing");
 }
 
-// With one worker, the gauge of n = 89 reaches 1% after some seconds: until then
-// the line shows "—", from then on the estimate.
+// The remaining time of the progress line: "—" until a report of the running pass
+// has moved its gauge past 0 %; a gauge the pass before left at 100 %, or this
+// pass's own reports at 0 %, give no estimate. The window's state is set as its
+// reports set it, so no pass has to be slow or fast for a row.
+void ConsoleTest::progressLineWaitsForAnEstimate_data()
+{
+    QTest::addColumn<bool>("reported"); // a report of this pass came after it opened
+    QTest::addColumn<int>("gauge");
+    QTest::addColumn<QString>("remaining");
+
+    QTest::newRow("opened, the last pass's gauge at 100 %") << false << 100 << text("—");
+    QTest::newRow("opened, gauge at 0 %") << false << 0 << text("—");
+    QTest::newRow("reported at 0 %") << true << 0 << text("—");
+    QTest::newRow("reported at 18 %") << true << 18 << QStringLiteral("00:00:27");
+}
+
 void ConsoleTest::progressLineWaitsForAnEstimate()
 {
+    QFETCH(bool, reported);
+    QFETCH(int, gauge);
+    QFETCH(QString, remaining);
+    useCLocale();
+    FormFixture form;
     PseudoTerminal terminal;
-    QProcess console;
-    terminal.becomeStandardError(console);
-    startConsole(console, {"--from", "89", "--workers", "1"});
-    QVERIFY(console.waitForStarted(kGenerousWait));
-    terminal.closeSlave();
-    const QRegularExpression estimate(text("Прошло: \\d\\d:\\d\\d:\\d\\d, Осталось: \\d\\d:\\d\\d:\\d\\d"));
-    QVERIFY(QTest::qWaitFor([&] { return estimate.match(QString::fromUtf8(terminal.received())).hasMatch(); },
-                            kGenerousWait));
-    kill(static_cast<pid_t>(console.processId()), SIGTERM);
-    QVERIFY(console.waitForFinished(kGenerousWait));
-    QCOMPARE(console.exitCode(), 0);
+    ConsoleProgress progress(terminal.slaveStream());
+    form->Pow = 94;
+    form->Past_Time = 1.0 / 86400;
+    form->ProgressBar1->SetProgress(100);
+    progress.passOpened(form.form());
+    form->Start_Time = Now();
+    form->ProgressBar1->SetProgress(gauge);
+    if (reported) {
+        form->Past_Time = 6.0 / 86400;
+        form->Left_Time = 27.0 / 86400;
+    }
+    progress.show(form.form());
 
-    const QString progress = QString::fromUtf8(terminal.received());
-    const qsizetype firstDash = progress.indexOf(text("Осталось: —"));
-    QVERIFY2(firstDash >= 0, qPrintable(progress));
-    QVERIFY(firstDash < estimate.match(progress).capturedStart());
+    const QString line = QString::fromUtf8(terminal.received());
+    const QRegularExpression shown(QStringLiteral("^\\r\\x1b\\[Kn = 94: %1%, ").arg(gauge) + text("Прошло: ")
+                                   + QStringLiteral("\\d\\d:\\d\\d:\\d\\d, ") + text("Осталось: ")
+                                   + escaped(remaining) + QStringLiteral("$"));
+    QVERIFY2(shown.match(line).hasMatch(), qPrintable(line));
 }
 
 void ConsoleTest::endsBeforeAPassBeyondReach_data()
@@ -675,5 +738,165 @@ void ConsoleTest::countsTheProcessorsItMayRunOn()
     QVERIFY(refused.readAllStandardError().contains("1 to 1,"));
 }
 
-QTEST_GUILESS_MAIN(ConsoleTest)
+// Without a desktop session (no runtime directory), and with Qt's debugging
+// notices asked for, a run writes nothing to standard error.
+void ConsoleTest::writesNoToolkitNoticeToStandardError_data()
+{
+    QTest::addColumn<QString>("variable");
+    QTest::addColumn<QString>("value"); // empty: the variable is removed
+
+    QTest::newRow("no runtime directory") << "XDG_RUNTIME_DIR" << "";
+    QTest::newRow("Qt's debugging notices on") << "QT_LOGGING_RULES" << "*.debug=true";
+}
+
+void ConsoleTest::writesNoToolkitNoticeToStandardError()
+{
+    QFETCH(QString, variable);
+    QFETCH(QString, value);
+    QProcessEnvironment environment = withoutDisplay();
+    if (value.isEmpty())
+        environment.remove(variable);
+    else
+        environment.insert(variable, value);
+
+    QProcess console;
+    startConsole(console, {"--from", "3", "--to", "10"}, environment);
+    QVERIFY(console.waitForFinished(kGenerousWait));
+    QCOMPARE(console.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(console.readAllStandardError()), QString());
+    QCOMPARE(outputLines(console).size(), 1 + 8 + 2 * 3);
+}
+
+void ConsoleTest::toolkitWarningsAndErrorsGetThrough_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("shown");
+
+    const QString noRuntimeDirectory = "QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '/tmp/runtime-user'";
+    QTest::newRow("no runtime directory") << int(QtWarningMsg) << noRuntimeDirectory << false;
+    QTest::newRow("a debugging notice") << int(QtDebugMsg) << "QFont: resolved" << false;
+    QTest::newRow("an information notice") << int(QtInfoMsg) << "qt.qpa: plugin loaded" << false;
+    QTest::newRow("a warning") << int(QtWarningMsg) << "QFontDatabase: Cannot find font directory" << true;
+    QTest::newRow("a runtime directory that is wrong")
+        << int(QtWarningMsg) << "QStandardPaths: wrong permissions on runtime directory /run/user/0" << true;
+    QTest::newRow("a critical error") << int(QtCriticalMsg) << noRuntimeDirectory << true;
+    QTest::newRow("a fatal error") << int(QtFatalMsg) << "Cannot open display" << true;
+}
+
+void ConsoleTest::toolkitWarningsAndErrorsGetThrough()
+{
+    QFETCH(int, type);
+    QFETCH(QString, message);
+    QFETCH(bool, shown);
+    QCOMPARE(ConsoleToolkitMessages::IsNoise(static_cast<QtMsgType>(type), message), !shown);
+}
+
+// Arabic and Persian write their own digits, which the 8-bit log cannot hold: the
+// log's numbers and times are in Latin digits, and no character of it is lost.
+void ConsoleTest::logUsesLatinDigitsInEveryLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("Arabic, Egypt") << "ar_EG.UTF-8";
+    QTest::newRow("Persian, Iran") << "fa_IR.UTF-8";
+    QTest::newRow("Russian") << "ru_RU.UTF-8";
+}
+
+void ConsoleTest::logUsesLatinDigitsInEveryLocale()
+{
+    QFETCH(QString, locale);
+    QProcess console;
+    startConsole(console, {"--from", "3", "--to", "13"}, withoutDisplay(locale));
+    QVERIFY(console.waitForFinished(kGenerousWait));
+    QCOMPARE(console.exitCode(), 0);
+    const QStringList lines = outputLines(console);
+    QCOMPARE(lines.size(), 1 + 11 + 2 * 4);
+    for (int n = 3; n <= 13; ++n)
+        QVERIFY2(lines.filter(text("Начинаем поиск делителей числа ") + candidate(n) + "....").size() == 1,
+                 qPrintable(lines.join('\n')));
+    for (const QString& line : lines) {
+        QVERIFY2(!line.contains(QLatin1Char('?')), qPrintable(line));
+        for (const QChar c : line) QVERIFY2(!c.isDigit() || (c >= u'0' && c <= u'9'), qPrintable(line));
+    }
+}
+
+namespace {
+
+// Standard output of this process taken into a file, until lines() is asked for.
+class CapturedStandardOutput {
+public:
+    CapturedStandardOutput() : file_(std::tmpfile()), saved_(dup(STDOUT_FILENO))
+    {
+        std::fflush(stdout);
+        dup2(fileno(file_), STDOUT_FILENO);
+    }
+    ~CapturedStandardOutput()
+    {
+        restore();
+        std::fclose(file_);
+    }
+    CapturedStandardOutput(const CapturedStandardOutput&) = delete;
+    CapturedStandardOutput& operator=(const CapturedStandardOutput&) = delete;
+
+    // Ends the capture and gives what was written meanwhile.
+    QStringList lines()
+    {
+        restore();
+        QFile captured;
+        captured.open(file_, QIODevice::ReadOnly);
+        captured.seek(0);
+        return QString::fromUtf8(captured.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+private:
+    void restore()
+    {
+        if (saved_ < 0) return;
+        std::fflush(stdout);
+        dup2(saved_, STDOUT_FILENO);
+        close(saved_);
+        saved_ = -1;
+    }
+
+    std::FILE* file_;
+    int saved_;
+};
+
+} // namespace
+
+// The console's run in this process, with a display routine that throws in the
+// verdict of n = 3: the search stops as Stop stops it, the log is printed to its
+// stop line, and the run fails with the error's message.
+void ConsoleTest::errorThatStopsTheSearchEndsTheRun()
+{
+    useCLocale();
+    FormFixture form;
+    QObject::connect(&form.form(), &TMainForm::PassVerdict, &form.form(),
+                     [] { throw Exception("Нет места для отчёта"_a); });
+    const ConsoleCommandLine commandLine({"--from", "3", "--to", "5", "--workers", "1"}, processorCount());
+    ConsoleRun run(form.form(), commandLine);
+    QObject::connect(static_cast<ConsoleApplication*>(qApp), &ConsoleApplication::HandlerFailed, &run,
+                     &ConsoleRun::fail);
+    CapturedStandardOutput output;
+    run.start();
+    QTRY_VERIFY_WITH_TIMEOUT(run.failure().has_value(), kGenerousWait);
+    const QStringList lines = output.lines();
+
+    QCOMPARE(*run.failure(), text("Нет места для отчёта"));
+    QCOMPARE(run.exitStatus(), 1);
+    QVERIFY(!form->Started);
+    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines.last(), text("Поиск прерван!"));
+    QVERIFY2(lines[2].contains(text("( n=3 ) - совершенное число!")), qPrintable(lines[2]));
+}
+
+// The console's own application object, so that an error escaping a handler in
+// this process ends as it ends in the console.
+int main(int argc, char* argv[])
+{
+    ConsoleApplication application(argc, argv);
+    ConsoleTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_console.moc"

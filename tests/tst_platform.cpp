@@ -9,6 +9,7 @@
 #include "SysUtils.h"
 
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QScrollBar>
 #include <QtTest>
@@ -18,6 +19,7 @@
 namespace {
 
 constexpr double kSecond = 1.0 / 86400;
+constexpr qint64 kFrameMs = 16; // the form paints its changes once a frame of this length
 
 // Counts its paints.
 class PaintCounter : public QWidget {
@@ -55,6 +57,8 @@ private slots:
     void floatToStr_data();
     void floatToStr();
     void floatToStrUsesTheLocaleSeparator();
+    void formattingUsesLatinDigitsInEveryLocale_data();
+    void formattingUsesLatinDigitsInEveryLocale();
     void strToIntRejectsWhatIsNotAnInteger_data();
     void strToIntRejectsWhatIsNotAnInteger();
     void timeToStrShowsThePartBeyondWholeDays_data();
@@ -116,6 +120,35 @@ void PlatformTest::floatToStrUsesTheLocaleSeparator()
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     QCOMPARE(FloatToStr(twoTo(64) - 1).toQString(), QStringLiteral("1,84467440737096E19"));
     QCOMPARE(FloatToStr(0.5L).toQString(), QStringLiteral("0,5"));
+}
+
+// Numbers and times come in Latin digits in every locale, never as '?' for digits
+// or words the 8-bit text cannot hold; the separator is the locale's where it can
+// be held.
+void PlatformTest::formattingUsesLatinDigitsInEveryLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("number"); // 2^64 - 1
+
+    QTest::newRow("Arabic, Egypt") << "ar_EG" << "1.84467440737096E19";
+    QTest::newRow("Persian, Iran") << "fa_IR" << "1.84467440737096E19";
+    QTest::newRow("Hindi, India") << "hi_IN" << "1.84467440737096E19";
+    QTest::newRow("Bengali, Bangladesh") << "bn_BD" << "1.84467440737096E19";
+    QTest::newRow("Russian") << "ru_RU" << "1,84467440737096E19";
+    QTest::newRow("German") << "de_DE" << "1,84467440737096E19";
+}
+
+void PlatformTest::formattingUsesLatinDigitsInEveryLocale()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, number);
+    QLocale::setDefault(QLocale(locale));
+    QCOMPARE(FloatToStr(twoTo(64) - 1).toQString(), number);
+    const TDateTime afternoon = 45000 + (13 * 3600 + 5 * 60 + 9) * kSecond;
+    const QString shown = TimeToStr(afternoon).toQString() + QLatin1Char(' ') + DateTimeToStr(afternoon).toQString();
+    QVERIFY2(shown.contains(QStringLiteral("05:09")) && !shown.contains(QLatin1Char('?')), qPrintable(shown));
+    for (const QChar c : shown)
+        QVERIFY2(!c.isDigit() || (c >= u'0' && c <= u'9'), qPrintable(shown));
 }
 
 void PlatformTest::strToIntRejectsWhatIsNotAnInteger_data()
@@ -377,13 +410,20 @@ void PlatformTest::formPaintsEveryChangeAndABurstOnce()
 
     QTest::qWait(40);
     const int before = widget->paints;
+    QElapsedTimer burst;
+    burst.start();
     for (int change = 0; change < 100; ++change) {
         widget->update();
         QCoreApplication::processEvents();
     }
+    const qint64 burstMs = burst.elapsed();
     QTRY_VERIFY(widget->paints > before);
     QTest::qWait(40);
-    QVERIFY2(widget->paints - before < 50, qPrintable(QString::number(widget->paints - before)));
+    // At most one paint a frame, however long a loaded machine stretched the burst:
+    // the first change's, one a frame, and the one for the frame the burst ended in.
+    const qint64 framesSpanned = burstMs / kFrameMs + 3;
+    QVERIFY2(widget->paints - before <= framesSpanned,
+             qPrintable(QString("%1 paints in %2 ms").arg(widget->paints - before).arg(burstMs)));
 }
 
 QTEST_MAIN(PlatformTest)

@@ -3,6 +3,7 @@
 // rounded to doubles, and the verdicts follow, from the factorisation or, where it
 // is refused, from the scan; and a factorisation in progress never holds up Stop.
 #include "FormFixture.h"
+#include "Watchdog.h"
 
 #include "numbertheory/FactorisationCache.h"
 
@@ -10,48 +11,20 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <mutex>
-#include <thread>
 
 namespace {
 
-// Ends the test program if a step does not finish: a hang must fail, not block.
-class Watchdog {
-public:
-    explicit Watchdog(const char* what) : what_(what), thread_([this] { Watch(); }) {}
-    ~Watchdog()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            disarmed_ = true;
-        }
-        wake_.notify_all();
-        thread_.join();
-    }
-
-private:
-    void Watch()
-    {
-        std::unique_lock lock(mutex_);
-        if (!wake_.wait_for(lock, std::chrono::minutes(1), [this] { return disarmed_; })) {
-            std::fprintf(stderr, "FAIL: hung while %s\n", what_);
-            std::_Exit(3);
-        }
-    }
-
-    const char* what_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool disarmed_ = false;
-    std::thread thread_;
-};
-
-// 2^263 − 1 takes FLINT about 20 s; its pass waits for it all that time.
+// 2^263 − 1 takes FLINT many seconds; its pass waits for it meanwhile. A cache may
+// have it at once: then the Stop and the close below meet the passes after it,
+// and must be as quick.
 constexpr int kSlowFactorisationExponent = 263;
-// Stop and closing may take this long; the factorisation would take ten times more.
+// Stop and closing may take this long, a pause a person notices, with room for a
+// loaded machine; a worker hears a Stop within 20 ms of processor time.
 constexpr qint64 kStopBoundMs = 2000;
+// How long a step that needs nothing but a loaded machine's time may take.
+constexpr int kGenerousWaitMs = 300'000;
+// Each test below, hung, is ended after this.
+constexpr std::chrono::minutes kHangLimit{10};
 
 } // namespace
 
@@ -156,29 +129,31 @@ void ScanPassTest::refusedFactorListFallsBackToTheScan()
 }
 
 // The workers of n = 263 wait for its factorisation; Stop, a new Start and closing
-// the window each end them at once, and the factorisation goes on unseen.
+// the window each end them at once, and the factorisation goes on unseen. Nothing
+// here counts on the factorisation still running: whatever the search has reached,
+// Stop and closing end it within the bound.
 void ScanPassTest::stopAndCloseDuringALongFactorisation()
 {
-    Watchdog watchdog("stopping during a factorisation");
+    Watchdog watchdog("stopping during a factorisation", kHangLimit);
     auto* form = new TMainForm;
     MainForm = form;
     form->Cores_Count = 2;
     form->Button1Click(form->Button1); // Start
     form->Pow = kSlowFactorisationExponent;
-    QVERIFY(QTest::qWaitFor([&] { return form->Threads[1] != nullptr; }, 10'000));
+    QVERIFY(QTest::qWaitFor([&] { return form->Threads[1] != nullptr; }, kGenerousWaitMs));
     QTest::qWait(300);
-    QVERIFY(!form->Result_Shown);
 
     QElapsedTimer clock;
     clock.start();
     form->Button1Click(form->Button1); // Stop
     for (int i = 0; i < 2; ++i) form->Threads[i]->WaitFor();
     QVERIFY2(clock.elapsed() < kStopBoundMs, qPrintable(QString("Stop took %1 ms").arg(clock.elapsed())));
+    QCOMPARE(form->Memo->Lines().last(), QString::fromUtf8("Поиск прерван!"));
 
     const qsizetype linesBefore = form->Memo->Lines().size();
     form->Button1Click(form->Button1); // Start again: the same exponent, still being factored
     form->Pow = kSlowFactorisationExponent;
-    QVERIFY(QTest::qWaitFor([&] { return form->Memo->Lines().size() > linesBefore; }, 10'000));
+    QVERIFY(QTest::qWaitFor([&] { return form->Memo->Lines().size() > linesBefore; }, kGenerousWaitMs));
     QTest::qWait(300);
     clock.restart();
     QVERIFY(form->close());
@@ -191,12 +166,12 @@ void ScanPassTest::stopAndCloseDuringALongFactorisation()
 // bits: no source can cover them, so the pass never ends in a verdict; Stop ends it.
 void ScanPassTest::passBeyondEveryReachWaitsForStop()
 {
-    Watchdog watchdog("stopping a pass beyond every reach");
+    Watchdog watchdog("stopping a pass beyond every reach", kHangLimit);
     FormFixture form;
     form->Cores_Count = 2;
     form->Button1Click(form->Button1);
     form->Pow = 300;
-    QVERIFY(QTest::qWaitFor([&] { return form->Threads[1] != nullptr; }, 10'000));
+    QVERIFY(QTest::qWaitFor([&] { return form->Threads[1] != nullptr; }, kGenerousWaitMs));
     QTest::qWait(500);
     QVERIFY(!form->Result_Shown);
     QCOMPARE(form->All_Delitel_Count.load(), 0);
@@ -213,12 +188,12 @@ void ScanPassTest::passBeyondEveryReachWaitsForStop()
 // them at once.
 void ScanPassTest::stopDuringAPassOfMillionsOfFinds()
 {
-    Watchdog watchdog("stopping a pass of millions of finds");
+    Watchdog watchdog("stopping a pass of millions of finds", kHangLimit);
     FormFixture form;
     form->Cores_Count = 2;
     form->Button1Click(form->Button1);
     form->Pow = 240;
-    QVERIFY(QTest::qWaitFor([&] { return form->All_Delitel_Count.load() > 1000; }, 30'000));
+    QVERIFY(QTest::qWaitFor([&] { return form->All_Delitel_Count.load() > 1000; }, kGenerousWaitMs));
 
     QElapsedTimer clock;
     clock.start();

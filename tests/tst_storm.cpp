@@ -31,6 +31,11 @@ constexpr int kFarLastExponent = 8192;
 // The exponents below 130 whose 2^n - 1 is prime, and n = 1, whose total is 1 too.
 const std::set<int> kPerfectExponents{1, 2, 3, 5, 7, 13, 17, 19, 31, 61, 89, 107, 127};
 
+// The window's storm withholds these exponents' factorisations: their passes are
+// scanned, and never end within a test.
+constexpr int kFirstEndlessExponent = 127;
+constexpr int kLastEndlessExponent = 130;
+
 const QString kStopLine = text("Поиск прерван!");
 
 quint32 stormSeed()
@@ -67,6 +72,7 @@ struct ConsoleRunPlan {
     int delay = 0;          // ms from the start to the first signal
     QList<int> signalNumbers;
     int gap = 0;            // ms between repeated signals
+    bool blocked = false;   // started with both stop signals blocked
 };
 
 ConsoleRunPlan planConsoleRun(QRandomGenerator& random)
@@ -94,16 +100,23 @@ ConsoleRunPlan planConsoleRun(QRandomGenerator& random)
     const int signalNumber = random.bounded(2) == 0 ? SIGINT : SIGTERM;
     plan.signalNumbers.fill(signalNumber, 1 + random.bounded(3));
     plan.gap = random.bounded(20);
+    plan.blocked = random.bounded(2) == 0;
     return plan;
 }
 
 // Why the run broke its promise; empty when it kept it. Stopped before its end, a
 // run exits 0 (no --to) or 128 + the first signal (--to), its log ending with the
-// stop line; a run that reached its --to first exits 0 after that verdict.
+// stop line; a run that reached its --to first exits 0 after that verdict. Only a
+// run whose signal came before main, unblocked, may end by it, and only when it has
+// written nothing.
 QString brokenPromise(const ConsoleRunPlan& plan, QProcess& console)
 {
-    if (console.exitStatus() != QProcess::NormalExit) return QStringLiteral("ended by a signal");
     const QStringList lines = outputLines(console);
+    if (console.exitStatus() != QProcess::NormalExit) {
+        if (plan.blocked) return QStringLiteral("ended by a signal it had blocked");
+        if (!lines.isEmpty()) return QStringLiteral("ended by a signal after writing: ") + lines.last();
+        return {};
+    }
     if (lines.isEmpty() || !QRegularExpression(kProcessorLine).match(lines.first()).hasMatch())
         return QStringLiteral("no processor-count line");
     const QString broken = firstBrokenLine(lines);
@@ -170,7 +183,7 @@ public:
     void startEndlessSearch()
     {
         if (form_.Started) pressButton();
-        pick(form_.Start_Pow_CB, 126); // n = 127
+        pick(form_.Start_Pow_CB, kFirstEndlessExponent - 1);
         pressButton();
         QTest::qWait(50);
     }
@@ -192,7 +205,8 @@ private:
     // Half the picks among the quick exponents, half among those that never end.
     int randomExponentIndex()
     {
-        return random_.bounded(2) == 0 ? random_.bounded(40) : 126 + random_.bounded(4);
+        const int endlessCount = kLastEndlessExponent - kFirstEndlessExponent + 1;
+        return random_.bounded(2) == 0 ? random_.bounded(40) : kFirstEndlessExponent - 1 + random_.bounded(endlessCount);
     }
 
     void pressButton()
@@ -237,19 +251,21 @@ private slots:
     void windowThroughRandomChoices();
 };
 
-// The console is started with both stop signals blocked, as if by a supervisor
-// that blocks them: a signal sent at 0 ms, while the dynamic loader is still at
-// work (a moment no program can handle a signal in), is then pending when main
-// begins, and main must pick it up.
+// Half the runs start with both stop signals blocked, as if by a supervisor that
+// blocks them: a signal sent at 0 ms, while the dynamic loader is still at work (a
+// moment no program can handle a signal in), is then pending when main begins, and
+// main must pick it up. Unblocked, such a signal ends the run at once, which is
+// right only while it has written nothing.
 void StormTest::consoleStoppedBySignals()
 {
     const quint32 seed = stormSeed();
     QRandomGenerator random(seed);
     QStringList failures;
+    int killedBeforeMain = 0;
     for (int run = 0; run < kConsoleRuns; ++run) {
         const ConsoleRunPlan plan = planConsoleRun(random);
         QProcess console;
-        console.setChildProcessModifier([] {
+        if (plan.blocked) console.setChildProcessModifier([] {
             sigset_t stopSignals;
             sigemptyset(&stopSignals);
             sigaddset(&stopSignals, SIGINT);
@@ -266,13 +282,15 @@ void StormTest::consoleStoppedBySignals()
             broken = QStringLiteral("still running");
         } else {
             broken = brokenPromise(plan, console);
+            if (console.exitStatus() != QProcess::NormalExit) ++killedBeforeMain;
         }
         if (!broken.isEmpty())
             failures << QStringLiteral("run %1 (%2, signals %3 at %4 ms): %5")
                             .arg(run).arg(plan.arguments.join(' ')).arg(plan.signalNumbers.size()).arg(plan.delay)
                             .arg(broken);
     }
-    qInfo("console storm, seed %u: %d runs, %d failures", seed, kConsoleRuns, static_cast<int>(failures.size()));
+    qInfo("console storm, seed %u: %d runs, %d ended by a signal before main, %d failures", seed, kConsoleRuns,
+          killedBeforeMain, static_cast<int>(failures.size()));
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n')));
 }
 
@@ -281,6 +299,7 @@ void StormTest::windowThroughRandomChoices()
     const quint32 seed = stormSeed();
     QRandomGenerator random(seed);
     Watchdog watchdog("driving the window through random choices", std::chrono::minutes(10));
+    for (int n = kFirstEndlessExponent; n <= kLastEndlessExponent; ++n) WithholdFactorisation(n);
     std::optional<FormFixture> form(std::in_place);
     form->form().show();
     WindowStorm storm(form->form(), random);

@@ -1,5 +1,5 @@
-// The worker thread base: synchronized calls, waiting without dead-lock, and
-// quiet ends.
+// The worker thread base: synchronized calls, waiting without dead-lock, and an
+// exception that ends a worker handed to the interface thread.
 #include "Thread.h"
 #include "Watchdog.h"
 
@@ -46,7 +46,9 @@ private slots:
     void eventLoopServesCallsAtAnyPace();
     void eventLoopRunsDuringAStreamOfCalls();
     void exceptionInACallReachesTheWorker();
-    void exceptionLeavingExecuteEndsTheThreadQuietly();
+    void exceptionLeavingExecuteReachesTheInterfaceThread_data();
+    void exceptionLeavingExecuteReachesTheInterfaceThread();
+    void exceptionOfAGoneContextIsDropped();
     void terminatedBeforeResumeSkipsExecute();
 };
 
@@ -181,12 +183,56 @@ void ThreadTest::exceptionInACallReachesTheWorker()
     QVERIFY(caught);
 }
 
-void ThreadTest::exceptionLeavingExecuteEndsTheThreadQuietly()
+void ThreadTest::exceptionLeavingExecuteReachesTheInterfaceThread_data()
 {
-    ProbeThread worker([](ProbeThread&) { throw 42; });
+    QTest::addColumn<bool>("fromACall"); // thrown by a synchronized call, or by Execute itself
+    QTest::newRow("thrown in Execute") << false;
+    QTest::newRow("thrown by a synchronized call") << true;
+}
+
+// The thread ends, and the handler gets the exception later, from the event loop
+// of the interface thread, once.
+void ThreadTest::exceptionLeavingExecuteReachesTheInterfaceThread()
+{
+    QFETCH(bool, fromACall);
+    const auto interfaceThread = std::this_thread::get_id();
+    const auto fail = [] { throw std::runtime_error("display failed"); };
+    ProbeThread worker([&](ProbeThread& self) {
+        if (fromACall) self.Call(fail);
+        else fail();
+    });
+    QObject context;
+    QStringList messages;
+    bool onInterfaceThread = false;
+    worker.OnException(&context, [&](const std::exception_ptr& error) {
+        onInterfaceThread = std::this_thread::get_id() == interfaceThread;
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::runtime_error& failure) {
+            messages << QString::fromUtf8(failure.what());
+        }
+    });
     worker.Resume();
     worker.WaitFor();
+    QVERIFY(messages.isEmpty()); // not inside WaitFor
+    QTRY_COMPARE(messages, QStringList{"display failed"});
+    QVERIFY(onInterfaceThread);
+    QTest::qWait(10);
+    QCOMPARE(messages.size(), 1);
+}
+
+void ThreadTest::exceptionOfAGoneContextIsDropped()
+{
+    bool handled = false;
+    ProbeThread worker([](ProbeThread&) { throw 42; });
+    auto* context = new QObject;
+    worker.OnException(context, [&](const std::exception_ptr&) { handled = true; });
+    worker.Resume();
+    worker.WaitFor();
+    delete context;
+    QTest::qWait(10);
     QVERIFY(worker.executed);
+    QVERIFY(!handled);
 }
 
 void ThreadTest::terminatedBeforeResumeSkipsExecute()

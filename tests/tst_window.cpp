@@ -50,6 +50,10 @@ void hover(QWidget* control)
     QApplication::sendEvent(control, &event);
 }
 
+// How long the tooltip may take to show that time and the worker moved on: a
+// second on an idle machine, and whatever a loaded one leaves this thread.
+constexpr int kLoadedMachineMs = 60'000;
+
 bool waitFor(const std::function<bool()>& done)
 {
     return QTest::qWaitFor(done, 120'000);
@@ -111,6 +115,7 @@ private slots:
     void exceptionDisplayText_data();
     void exceptionDisplayText();
     void exceptionInAHandlerIsShownAndTheLoopGoesOn();
+    void workerEndedByAnExceptionStopsTheSearch();
 };
 
 void WindowTest::idleStateAfterStartUp()
@@ -446,8 +451,9 @@ void WindowTest::liveTooltipsShowSignsOfLife()
     QRegularExpressionMatch first = live.match(QToolTip::text());
     QVERIFY2(first.hasMatch(), qPrintable(QToolTip::text()));
     QVERIFY(first.captured(2).toDouble() >= static_cast<double>(form->Thread_Pos[0].load()));
-    QTRY_VERIFY_WITH_TIMEOUT(live.match(QToolTip::text()).captured(1) != first.captured(1), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(live.match(QToolTip::text()).captured(2).toDouble() > first.captured(2).toDouble(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(live.match(QToolTip::text()).captured(1) != first.captured(1), kLoadedMachineMs);
+    QTRY_VERIFY_WITH_TIMEOUT(live.match(QToolTip::text()).captured(2).toDouble() > first.captured(2).toDouble(),
+                             kLoadedMachineMs);
     QCOMPARE(form->Time_ST->text(), shownTime);
     QCOMPARE(form->ProgressBar1->Progress(), shownProgress);
 
@@ -600,6 +606,32 @@ void WindowTest::exceptionInAHandlerIsShownAndTheLoopGoesOn()
     bool loopGoesOn = false;
     QTimer::singleShot(0, [&] { loopGoesOn = true; });
     QTRY_VERIFY(loopGoesOn);
+}
+
+// A display routine that throws, in the verdict of n = 3: the exception ends the
+// worker that had it run, the search stops as Stop stops it, and the error is
+// shown as any handler's is. No further pass starts.
+void WindowTest::workerEndedByAnExceptionStopsTheSearch()
+{
+    FormFixture form;
+    QObject::connect(&form.form(), &TMainForm::PassVerdict, &form.form(),
+                     [] { throw Exception("Нет места для отчёта"_a); });
+    ShownBox shown;
+    answerNextBox(shown);
+    click(form->Button1);
+    QVERIFY(waitFor([&] { return shown.seen; }));
+    QCOMPARE(shown.title, QStringLiteral("Orvalis v1.0"));
+    QCOMPARE(shown.message, text("Нет места для отчёта."));
+    QCOMPARE(shown.icon, QMessageBox::Critical);
+
+    QVERIFY(!form->Started);
+    QCOMPARE(form->Button1->text(), text("Старт!"));
+    QVERIFY(form->Start_Pow_CB->isEnabled());
+    const QStringList log = form.log();
+    QCOMPARE(log.last(), text("Поиск прерван!"));
+    QCOMPARE(log.count(text("Поиск прерван!")), 1);
+    QVERIFY(!form->Timer1->Enabled());
+    QCOMPARE(form->Pow, Extended(3));
 }
 
 int main(int argc, char* argv[])

@@ -6,6 +6,7 @@
 // synchronized calls.
 #include "Orvalis.h"
 
+#include "Exception.h"
 #include "OrvalisThread.h"
 #include "PassTooltips.h"
 #include "numbertheory/PassSlices.h"
@@ -259,6 +260,27 @@ void TMainForm::CreateWorkers()
     for (int i = 0; i < Cores_Count; ++i) {
         Threads.at(i) = new ThreadClass();
         Threads[i]->Search_Number = Search_Number;
+        Threads[i]->OnException(this, [this, search = Search_Number](const std::exception_ptr& error) {
+            WorkerFailed(search, error);
+        });
+    }
+}
+
+// A worker ended by an exception leaves its pass without a verdict, and the search
+// would seem to run for ever: it is stopped as Stop stops it, and the error goes on
+// to the application's exception display, as an error in any handler does. Only
+// the first failure of a running search is shown: the others of its workers are
+// the same failure, and a stopped search has nothing left to stop.
+void TMainForm::WorkerFailed(std::uint32_t searchNumber, const std::exception_ptr& error)
+{
+    if (!Started || searchNumber != Search_Number) return;
+    StopSearch();
+    try {
+        std::rethrow_exception(error);
+    } catch (const Exception&) {
+        throw;
+    } catch (const std::exception& failure) {
+        throw Exception(AnsiString::fromUtf8(failure.what()));
     }
 }
 

@@ -29,6 +29,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <vector>
 
 class ThreadClass;
@@ -114,6 +115,7 @@ private:
     void DisposeWorkers();
     void CreateWorkers();
     void AssignSlices();
+    void WorkerFailed(std::uint32_t searchNumber, const std::exception_ptr& error);
 
     static constexpr QSize kDesignClientSize{753, 401};
     TAnchorLayout Anchors{kDesignClientSize};

@@ -1,0 +1,17 @@
+#include "ConsoleApplication.h"
+
+#include <exception>
+
+ConsoleApplication::ConsoleApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool ConsoleApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        emit HandlerFailed(QString::fromUtf8(error.what()));
+    } catch (...) {
+        emit HandlerFailed(QString());
+    }
+    return false;
+}

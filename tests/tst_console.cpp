@@ -454,7 +454,7 @@ void ConsoleTest::rowsCarryTheVerdicts()
 
 void ConsoleTest::stopsMidPassOnSignal_data()
 {
-    QTest::addColumn<QList<int>>("signalNumbers"); // sent a millisecond apart
+    QTest::addColumn<QList<int>>("signalNumbers"); // each sent once the one before was taken
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<int>("exitCode");
 
@@ -484,6 +484,19 @@ void compareStoppedLog(const QStringList& lines)
         const bool stoppedPass = i + 2 == lines.size() && openingAlone.match(lines[i]).hasMatch();
         QVERIFY2(completed || stoppedPass, qPrintable(QStringLiteral("line %1: %2").arg(i).arg(lines[i])));
     }
+}
+
+// True once no signal sent to the process waits for its handler. Two signals
+// pending together reach the handlers lowest number first, whatever order they
+// were sent in; a row about the order of signals sends the next only once the one
+// before it has been taken.
+bool noSignalPending(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return true; // the process has ended
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("ShdPnd:")) return line.mid(7).trimmed().toULongLong(nullptr, 16) == 0;
+    return true;
 }
 
 // The rows after a stop: the header, then one row for each completed pass from the
@@ -522,7 +535,7 @@ void ConsoleTest::stopsMidPassOnSignal()
 
     for (const int signalNumber : signalNumbers) {
         kill(static_cast<pid_t>(console.processId()), signalNumber);
-        usleep(1000);
+        QVERIFY(QTest::qWaitFor([&] { return noSignalPending(console.processId()); }, kGenerousWait));
     }
     QVERIFY(console.waitForFinished(kGenerousWait));
     QCOMPARE(console.exitStatus(), QProcess::NormalExit);

@@ -118,10 +118,11 @@ void ConsoleRun::verdictShown(const PassResult& result)
     }
 }
 
-// Runs inside a worker's synchronized call, on the interface thread.
+// Runs inside a worker's synchronized call, on the interface thread. A pass past
+// the range asked for, already done, changes nothing.
 void ConsoleRun::passBeyondReach(int n)
 {
-    if (ended_ || !commandLine_.to()) return;
+    if (ended_ || rangeDone_ || !commandLine_.to()) return;
     beyondReach_ = n;
     QMetaObject::invokeMethod(this, &ConsoleRun::finish, Qt::QueuedConnection);
 }

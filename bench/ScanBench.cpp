@@ -14,7 +14,11 @@
 // thread. The cost of a find's reports through the window follows (FindCostBench;
 // --find-cost runs that alone). With --n89 the bench also runs the whole scan of
 // n = 89 with two workers and prints its verdict and its time on the clock.
+// --frontier FROM TO times the factorisation of each 2^n − 1 of the range alone
+// (FrontierBench), --cached-search TO the console's search from 2 with an empty and
+// then a full cache of factorisations.
 #include "FindCostBench.h"
+#include "FrontierBench.h"
 #include "numbertheory/DivisorListing.h"
 #include "numbertheory/DivisorScan.h"
 #include "numbertheory/Extended.h"
@@ -258,13 +262,21 @@ void RunN89()
 
 int main(int argc, char** argv)
 {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each row as soon as it is measured, also into a pipe
+    if (argc == 4 && std::strcmp(argv[1], "--frontier") == 0) {
+        BenchFactoringFrontier(static_cast<unsigned>(std::atoi(argv[2])), static_cast<unsigned>(std::atoi(argv[3])));
+        return 0;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--cached-search") == 0) {
+        BenchCachedSearch(static_cast<unsigned>(std::atoi(argv[2])));
+        return 0;
+    }
     const bool withN89 = argc > 1 && std::strcmp(argv[1], "--n89") == 0;
     const bool findCostOnly = argc > 1 && std::strcmp(argv[1], "--find-cost") == 0;
     if (argc > 1 && !withN89 && !findCostOnly) {
-        std::fprintf(stderr, "usage: %s [--n89 | --find-cost]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--n89 | --find-cost | --frontier FROM TO | --cached-search TO]\n", argv[0]);
         return 2;
     }
-    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each row as soon as it is measured, also into a pipe
     if (findCostOnly) {
         BenchFindCost();
         return 0;

@@ -48,9 +48,9 @@ private:
     std::thread thread_;
 };
 
-// 2^263 − 1 takes FLINT about 20 s; its pass waits for it all that time.
-constexpr int kSlowFactorisationExponent = 263;
-// Stop and closing may take this long; the factorisation would take ten times more.
+// The exponent whose factorisation is kept in progress: its pass waits for it.
+constexpr int kPendingFactorisationExponent = 263;
+// Stop and closing may take this long: a person notices more.
 constexpr qint64 kStopBoundMs = 2000;
 
 } // namespace
@@ -160,11 +160,12 @@ void ScanPassTest::refusedFactorListFallsBackToTheScan()
 void ScanPassTest::stopAndCloseDuringALongFactorisation()
 {
     Watchdog watchdog("stopping during a factorisation");
+    KeepFactorisationPending(kPendingFactorisationExponent);
     auto* form = new TMainForm;
     MainForm = form;
     form->Cores_Count = 2;
     form->Button1Click(form->Button1); // Start
-    form->Pow = kSlowFactorisationExponent;
+    form->Pow = kPendingFactorisationExponent;
     QVERIFY(QTest::qWaitFor([&] { return form->Threads[1] != nullptr; }, 10'000));
     QTest::qWait(300);
     QVERIFY(!form->Result_Shown);
@@ -177,7 +178,7 @@ void ScanPassTest::stopAndCloseDuringALongFactorisation()
 
     const qsizetype linesBefore = form->Memo->Lines().size();
     form->Button1Click(form->Button1); // Start again: the same exponent, still being factored
-    form->Pow = kSlowFactorisationExponent;
+    form->Pow = kPendingFactorisationExponent;
     QVERIFY(QTest::qWaitFor([&] { return form->Memo->Lines().size() > linesBefore; }, 10'000));
     QTest::qWait(300);
     clock.restart();
@@ -187,11 +188,12 @@ void ScanPassTest::stopAndCloseDuringALongFactorisation()
     QVERIFY2(clock.elapsed() < kStopBoundMs, qPrintable(QString("closing took %1 ms").arg(clock.elapsed())));
 }
 
-// n = 300 is past the factorisation's bound and its slices past the scan's 128
-// bits: no source can cover them, so the pass never ends in a verdict; Stop ends it.
+// Without the factorisation of 2^300 − 1 the slices of n = 300, past the scan's 128
+// bits, have no source: the pass never ends in a verdict; Stop ends it.
 void ScanPassTest::passBeyondEveryReachWaitsForStop()
 {
     Watchdog watchdog("stopping a pass beyond every reach");
+    WithholdFactorisation(300);
     FormFixture form;
     form->Cores_Count = 2;
     form->Button1Click(form->Button1);

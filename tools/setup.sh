@@ -13,7 +13,7 @@ set -eu
 
 cd "$(dirname "$0")/.."
 action=${1:-run}
-packages="g++ make cmake pkg-config qt6-base-dev qt6-translations-l10n libflint-dev libgmp-dev libmpfr-dev fonts-dejavu-core fonts-liberation"
+packages="g++ make cmake pkg-config qt6-base-dev qt6-translations-l10n libflint-dev libpari-dev libgmp-dev libmpfr-dev fonts-dejavu-core fonts-liberation"
 # ThreadSanitizer sees the locks of the C++ library, on which our Synchronize
 # stands, not those inside Debian's uninstrumented Qt (tools/sanitizers/tsan.supp
 # says which of Qt's hand-overs it misses). It runs the suites whose threads meet

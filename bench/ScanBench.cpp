@@ -15,7 +15,11 @@
 // --find-cost runs that alone, --busy K runs each of its cases again beside K busy
 // threads, --n180 adds the pass for n = 180). With --n89 the bench also runs the whole scan of
 // n = 89 with two workers and prints its verdict and its time on the clock.
+// --frontier FROM TO times the factorisation of each 2^n − 1 of the range alone
+// (FrontierBench), --cached-search TO the console's search from 2 with an empty and
+// then a full cache of factorisations.
 #include "FindCostBench.h"
+#include "FrontierBench.h"
 #include "numbertheory/DivisorListing.h"
 #include "numbertheory/DivisorScan.h"
 #include "numbertheory/Extended.h"
@@ -285,12 +289,23 @@ bool ParseOptions(int argc, char** argv, Options& options)
 
 int main(int argc, char** argv)
 {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each row as soon as it is measured, also into a pipe
+    if (argc == 4 && std::strcmp(argv[1], "--frontier") == 0) {
+        BenchFactoringFrontier(static_cast<unsigned>(std::atoi(argv[2])), static_cast<unsigned>(std::atoi(argv[3])));
+        return 0;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--cached-search") == 0) {
+        BenchCachedSearch(static_cast<unsigned>(std::atoi(argv[2])));
+        return 0;
+    }
     Options options;
     if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: %s [--n89 | --find-cost] [--n180] [--busy K (0 to 64)]\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s [--n89 | --find-cost] [--n180] [--busy K (0 to 64)] | --frontier FROM TO | "
+                     "--cached-search TO\n",
+                     argv[0]);
         return 2;
     }
-    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each row as soon as it is measured, also into a pipe
     if (options.findCostOnly) {
         BenchFindCost(options.findCost);
         return 0;

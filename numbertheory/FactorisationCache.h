@@ -1,15 +1,20 @@
 // The factorisations of the process: each computed once, shared by every worker,
-// kept until the process ends, never in the way of a Stop.
+// kept until the process ends and on disk between runs, never in the way of a Stop.
 //
 // The first worker to ask for an exponent starts its factorisation on a thread of
 // its own, detached and owned by the cache, which is never destroyed: a
-// factorisation may take tens of seconds (2^251 − 1), and nobody ever waits for
-// that thread. Asking for n also starts n + 1, the search's next pass. A worker
-// waits for the answer by polling its own stop condition, so
-// Stop, a new Start or closing the window never wait for a factorisation; the one
-// in progress finishes unseen and serves the next pass that needs it.
+// factorisation may take minutes (2^277 − 1), and nobody ever waits for that
+// thread. The thread first reads the exponent's record from the disk store and
+// checks it; without a good one it has the number factored and stores what passes
+// the check. Asking for n also starts n + 1, the search's next pass. A worker waits
+// for the answer by polling its own stop condition, so Stop, a new Start or closing
+// the window never wait for a factorisation; the one in progress finishes unseen
+// and serves the next pass that needs it. Whatever goes wrong (no thread, an
+// exception, a failed check) settles the entry as unavailable and the pass does
+// without; an entry that failed by accident is tried again when next asked for.
 #pragma once
 
+#include "numbertheory/FactorisationStore.h"
 #include "numbertheory/MersenneFactorisation.h"
 
 #include <condition_variable>
@@ -23,32 +28,61 @@ public:
     static FactorisationCache& Shared();
 
     enum class Outcome { Ready, Unavailable, Stopped };
+    // Why an entry is unavailable.
+    enum class Reason {
+        None,         // it is not
+        Refused,      // a factor list failed the check (or was withheld)
+        BeyondBudget, // factoring took more than its processor time
+        Failed,       // no thread, no process, an exception: tried again when next asked
+    };
     struct Answer {
         Outcome outcome;
         std::shared_ptr<const MersenneFactorisation> factorisation; // set when Ready
+        Reason reason = Reason::None;                               // set when Unavailable
     };
+
+    // Where the cache gets its factorisations and threads: the program's own, or a
+    // test's faults.
+    struct Sources {
+        std::function<FactoringAttempt(unsigned exponent)> factor;
+        std::function<void(std::function<void()> work)> startDetached;
+        FactorisationStore store;
+    };
+    // PARI under its budget, std::thread, the user's cache directory.
+    static Sources ProgramSources();
+
+    explicit FactorisationCache(Sources sources);
 
     // The checked factorisation of 2^n − 1, or Unavailable when it cannot be had
-    // (past the bound, unproven, or failing the product check), or Stopped as soon
-    // as keepWaiting says no.
+    // (see Reason), or Stopped as soon as keepWaiting says no.
     Answer Await(unsigned exponent, const std::function<bool()>& keepWaiting);
 
-    // Puts a claimed factor list for n in the place of FLINT's, checked as FLINT's
-    // would be; for tests, before any pass of n.
+    // Puts a claimed factor list for n in the place of the factoriser's and the
+    // store's, checked as theirs would be; for tests, before any pass of n.
     void Provide(unsigned exponent, FactorList claimed);
+    // Keeps n's factorisation in progress, without a thread, until Provide; for
+    // tests of a pass that waits for one.
+    void KeepPending(unsigned exponent);
 
 private:
+    struct Resolution {
+        std::shared_ptr<const MersenneFactorisation> factorisation; // null when unavailable
+        Reason reason = Reason::Failed;
+    };
     struct Entry {
         bool done = false;
-        std::shared_ptr<const MersenneFactorisation> factorisation; // null when unavailable
+        Resolution resolution;
     };
 
-    FactorisationCache() = default;
-    // Starts the factorisation of 2^n − 1 unless it was asked for before; under mutex_.
+    // Starts the factorisation of 2^n − 1 unless it was asked for before and has
+    // not failed by accident since; under mutex_.
     std::map<unsigned, Entry>::iterator StartLocked(unsigned exponent);
-    void Compute(unsigned exponent);
-    void Settle(unsigned exponent, std::optional<FactorList> factors, bool replace);
+    void Compute(unsigned exponent) noexcept;
+    Resolution Resolve(unsigned exponent) const;
+    void Settle(unsigned exponent, Resolution resolution, bool replace);
+    static Resolution Checked(unsigned exponent, FactorList claimed);
 
+    Sources sources_;
     std::mutex mutex_;
     std::condition_variable settled_;
     std::map<unsigned, Entry> entries_;

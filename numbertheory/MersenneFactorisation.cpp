@@ -1,11 +1,8 @@
-// Factoring the cyclotomic parts with FLINT, proving the primes, checking the product.
+// The cyclotomic parts (FLINT), their factoring (PARI, in a child process), proving the primes, checking the product.
 #include "numbertheory/MersenneFactorisation.h"
 
 #include <flint/fmpz.h>
-#include <flint/fmpz_factor.h>
 #include <flint/fmpz_poly.h>
-
-#include "numbertheory/ScratchDirectory.h"
 
 #include <algorithm>
 
@@ -28,19 +25,6 @@ public:
 
 private:
     fmpz_t value_;
-};
-
-class FlintFactors {
-public:
-    FlintFactors() { fmpz_factor_init(value_); }
-    ~FlintFactors() { fmpz_factor_clear(value_); }
-    FlintFactors(const FlintFactors&) = delete;
-    FlintFactors& operator=(const FlintFactors&) = delete;
-
-    fmpz_factor_struct* get() { return value_; }
-
-private:
-    fmpz_factor_t value_;
 };
 
 Whole WholeFromFlint(const fmpz_t value)
@@ -71,15 +55,6 @@ Whole CyclotomicAtTwo(unsigned d)
     return WholeFromFlint(value.get());
 }
 
-void AppendFactors(const Whole& value, FactorList& factors)
-{
-    FlintInteger number(value);
-    FlintFactors found;
-    fmpz_factor(found.get(), number.get());
-    for (slong i = 0; i < found.get()->num; ++i)
-        factors.push_back({WholeFromFlint(found.get()->p + i), static_cast<unsigned>(found.get()->exp[i])});
-}
-
 bool ProvenPrime(const Whole& p, unsigned exponent)
 {
     if (p == MersenneWhole(exponent) && exponent > 2 && IsPrime(exponent))
@@ -95,6 +70,11 @@ MersenneFactorisation::MersenneFactorisation(unsigned exponent, FactorList facto
 {
 }
 
+void MersenneFactorisation::ReleaseThreadMemory()
+{
+    flint_cleanup();
+}
+
 bool MersenneFactorisation::LucasLehmer(unsigned exponent)
 {
     const Whole candidate = MersenneWhole(exponent);
@@ -103,17 +83,22 @@ bool MersenneFactorisation::LucasLehmer(unsigned exponent)
     return s == 0;
 }
 
+FactoringAttempt MersenneFactorisation::Attempt(unsigned exponent, unsigned budgetSeconds)
+{
+    if (exponent == 0) return {FactoringStatus::Failed, {}};
+    if (exponent > 2 && IsPrime(exponent) && LucasLehmer(exponent))
+        return {FactoringStatus::Factored, {{MersenneWhole(exponent), 1}}};
+    std::vector<Whole> parts;
+    for (unsigned d = 2; d <= exponent; ++d)
+        if (exponent % d == 0) parts.push_back(CyclotomicAtTwo(d));
+    return FactoringProcess::Factor(parts, budgetSeconds);
+}
+
 std::optional<FactorList> MersenneFactorisation::Factor(unsigned exponent)
 {
-    if (exponent == 0 || exponent > kHighestExponent) return std::nullopt;
-    if (exponent > 2 && IsPrime(exponent) && LucasLehmer(exponent))
-        return FactorList{{MersenneWhole(exponent), 1}};
-    const ScratchDirectory scratch;
-    if (!scratch.Entered()) return std::nullopt;
-    FactorList factors;
-    for (unsigned d = 2; d <= exponent; ++d)
-        if (exponent % d == 0) AppendFactors(CyclotomicAtTwo(d), factors);
-    return factors;
+    FactoringAttempt attempt = Attempt(exponent);
+    if (attempt.status != FactoringStatus::Factored) return std::nullopt;
+    return std::move(attempt.factors);
 }
 
 std::optional<MersenneFactorisation> MersenneFactorisation::Checked(unsigned exponent, FactorList claimed)

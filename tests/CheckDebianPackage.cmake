@@ -48,7 +48,7 @@ if(NOT files STREQUAL expected)
 endif()
 
 execute_process(COMMAND dpkg-deb -f "${packages}" Depends OUTPUT_VARIABLE depends)
-foreach(dependency libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins libflint17 libgmp10 libmpfr6)
+foreach(dependency libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins libflint17 libpari-gmp-tls8 libgmp10 libmpfr6)
   if(NOT depends MATCHES "(^|, )${dependency}( |,|\n|$)")
     message(FATAL_ERROR "Depends lacks ${dependency}: ${depends}")
   endif()

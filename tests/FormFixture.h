@@ -57,6 +57,13 @@ inline void WithholdFactorisation(unsigned exponent)
     FactorisationCache::Shared().Provide(exponent, {});
 }
 
+// Makes every pass of exponent n in this test program wait for its factorisation,
+// as for one that takes minutes, until Stop.
+inline void KeepFactorisationPending(unsigned exponent)
+{
+    FactorisationCache::Shared().KeepPending(exponent);
+}
+
 // Texts compared in tests do not depend on the machine's locale.
 inline void useCLocale()
 {

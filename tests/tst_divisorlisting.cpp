@@ -125,7 +125,7 @@ private slots:
     void wrongFactorListsAreRefused();
     void exactPastTheScansReach_data();
     void exactPastTheScansReach();
-    void beyondTheBoundNothingIsFactored();
+    void mersennePrimesAndExponentsPast276();
 };
 
 void DivisorListingTest::sameEventsAsTheScan_data()
@@ -302,9 +302,10 @@ void DivisorListingTest::exactPastTheScansReach()
     QCOMPARE(CountDivisors(factorisation, slice, asked), std::optional<Whole>(finds));
 }
 
-void DivisorListingTest::beyondTheBoundNothingIsFactored()
+void DivisorListingTest::mersennePrimesAndExponentsPast276()
 {
-    QVERIFY(!MersenneFactorisation::Factor(MersenneFactorisation::kHighestExponent + 1).has_value());
+    // 2^280 − 1: 24 cyclotomic parts, factored in a fraction of a second.
+    QVERIFY(MersenneFactorisation::Checked(280, MersenneFactorisation::Factor(280).value()).has_value());
     QVERIFY(MersenneFactorisation::LucasLehmer(127));
     QVERIFY(!MersenneFactorisation::LucasLehmer(67));
     const FactorList mersenne127 = MersenneFactorisation::Factor(127).value();

@@ -14,10 +14,8 @@
 
 namespace {
 
-// 2^263 − 1 takes FLINT many seconds; its pass waits for it meanwhile. A cache may
-// have it at once: then the Stop and the close below meet the passes after it,
-// and must be as quick.
-constexpr int kSlowFactorisationExponent = 263;
+// The exponent whose factorisation is kept in progress: its pass waits for it.
+constexpr int kPendingFactorisationExponent = 263;
 // Stop and closing may take this long, a pause a person notices, with room for a
 // loaded machine; a worker hears a Stop within 20 ms of processor time.
 constexpr qint64 kStopBoundMs = 2000;
@@ -135,11 +133,12 @@ void ScanPassTest::refusedFactorListFallsBackToTheScan()
 void ScanPassTest::stopAndCloseDuringALongFactorisation()
 {
     Watchdog watchdog("stopping during a factorisation", kHangLimit);
+    KeepFactorisationPending(kPendingFactorisationExponent);
     auto* form = new TMainForm;
     MainForm = form;
     form->Cores_Count = 2;
     form->Button1Click(form->Button1); // Start
-    form->Pow = kSlowFactorisationExponent;
+    form->Pow = kPendingFactorisationExponent;
     QVERIFY(QTest::qWaitFor([&] { return form->Threads[1] != nullptr; }, kGenerousWaitMs));
     QTest::qWait(300);
 
@@ -152,7 +151,7 @@ void ScanPassTest::stopAndCloseDuringALongFactorisation()
 
     const qsizetype linesBefore = form->Memo->Lines().size();
     form->Button1Click(form->Button1); // Start again: the same exponent, still being factored
-    form->Pow = kSlowFactorisationExponent;
+    form->Pow = kPendingFactorisationExponent;
     QVERIFY(QTest::qWaitFor([&] { return form->Memo->Lines().size() > linesBefore; }, kGenerousWaitMs));
     QTest::qWait(300);
     clock.restart();
@@ -162,11 +161,12 @@ void ScanPassTest::stopAndCloseDuringALongFactorisation()
     QVERIFY2(clock.elapsed() < kStopBoundMs, qPrintable(QString("closing took %1 ms").arg(clock.elapsed())));
 }
 
-// n = 300 is past the factorisation's bound and its slices past the scan's 128
-// bits: no source can cover them, so the pass never ends in a verdict; Stop ends it.
+// Without the factorisation of 2^300 − 1 the slices of n = 300, past the scan's 128
+// bits, have no source: the pass never ends in a verdict; Stop ends it.
 void ScanPassTest::passBeyondEveryReachWaitsForStop()
 {
     Watchdog watchdog("stopping a pass beyond every reach", kHangLimit);
+    WithholdFactorisation(300);
     FormFixture form;
     form->Cores_Count = 2;
     form->Button1Click(form->Button1);

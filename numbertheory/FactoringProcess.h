@@ -1,0 +1,45 @@
+// Factoring integers with PARI in a child process of the program's own, under a
+// budget of processor time.
+//
+// PARI factors in memory (trial division, Pollard rho, ECM, its quadratic sieve)
+// and writes no file. It runs in a forked child that does nothing else: the child
+// alone holds PARI's state and memory, so every byte goes back to the system when
+// it exits, any failure of PARI (an error, a crash, memory exhausted) ends only the
+// child, and the budget is the kernel's processor-time limit, which ends the child
+// wherever PARI is. The child shares nothing with other processes: no file, no
+// directory, no shared memory; it dies with the thread that waits for it. What it
+// reports is only a claim: its primes are proven and its product is checked by
+// MersenneFactorisation.
+#pragma once
+
+#include "numbertheory/WholeNumber.h"
+
+#include <vector>
+
+struct PrimePower {
+    Whole prime;
+    unsigned exponent;
+};
+using FactorList = std::vector<PrimePower>;
+
+enum class FactoringStatus {
+    Factored,     // the factor list is PARI's claim
+    BeyondBudget, // the child used up its processor time
+    Failed,       // no child process, or it ended otherwise than with a factor list
+};
+
+struct FactoringAttempt {
+    FactoringStatus status;
+    FactorList factors; // the prime powers of all the numbers, when Factored
+};
+
+class FactoringProcess {
+public:
+    // The processor time a factorisation may take: every 2^n − 1 up to n = 300
+    // factors within a minute of it, the frontier past 300 is where ten minutes end.
+    static constexpr unsigned kBudgetSeconds = 600;
+
+    // The prime powers of the product of numbers (each number factored apart),
+    // factored in a child process within budgetSeconds of processor time.
+    static FactoringAttempt Factor(const std::vector<Whole>& numbers, unsigned budgetSeconds = kBudgetSeconds);
+};

@@ -1,0 +1,334 @@
+// The factorisation cache under faults injected through its own sources: every
+// fault ends in an unavailable entry (the pass then does without) or in a proven
+// factorisation, never in a hang or an exception; the disk store is trusted only
+// as far as its records pass the check; the budget ends PARI's child process; and
+// memory stays flat over many factorisations.
+#include "Watchdog.h"
+
+#include "numbertheory/FactorisationCache.h"
+#include "numbertheory/FactorisationStore.h"
+#include "numbertheory/FactoringProcess.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+#include <fstream>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+using Reason = FactorisationCache::Reason;
+using Outcome = FactorisationCache::Outcome;
+
+// 2^15 − 1 = 7 · 31 · 151, small enough to claim by hand.
+constexpr unsigned kExponent = 15;
+const FactorList kFactors15{{7, 1}, {31, 1}, {151, 1}};
+
+enum class Fault {
+    None,
+    NoThread,          // the thread cannot be created
+    ThrowingFactoriser, // the factoriser throws
+    FailedFactoriser,  // PARI's child ended without a list
+    BeyondBudget,      // PARI's child used up its processor time
+    WrongClaim,        // the factoriser's list fails the check
+    UnwritableStore,   // the cache directory cannot be made
+    CorruptRecord,     // a record on disk that is not one
+    WrongRecord,       // a record on disk whose product is not 2^n − 1
+    GoodRecord,        // a record on disk that passes the check
+};
+
+// The cache's sources with one fault, counting the factoriser's calls.
+struct FaultySources {
+    Fault fault;
+    QString directory;
+    std::shared_ptr<std::atomic<int>> calls = std::make_shared<std::atomic<int>>(0);
+
+    FactorisationCache::Sources Make() const
+    {
+        FactorisationCache::Sources sources = FactorisationCache::ProgramSources();
+        sources.store = FactorisationStore(fault == Fault::UnwritableStore
+                                               ? (directory + "/a-file/orvalis").toStdString()
+                                               : directory.toStdString());
+        const Fault injected = fault;
+        const auto counter = calls;
+        sources.factor = [injected, counter](unsigned exponent) -> FactoringAttempt {
+            if (exponent != kExponent) return {FactoringStatus::Failed, {}}; // the next pass's
+            ++*counter;
+            switch (injected) {
+            case Fault::ThrowingFactoriser: throw std::bad_alloc();
+            case Fault::FailedFactoriser: return {FactoringStatus::Failed, {}};
+            case Fault::BeyondBudget: return {FactoringStatus::BeyondBudget, {}};
+            case Fault::WrongClaim: return {FactoringStatus::Factored, {{7, 1}, {4681, 1}}};
+            default: return MersenneFactorisation::Attempt(exponent);
+            }
+        };
+        if (fault == Fault::NoThread)
+            sources.startDetached = [](std::function<void()>) {
+                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            };
+        return sources;
+    }
+};
+
+void WriteFile(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+QString RecordPath(const QString& directory, unsigned exponent)
+{
+    return directory + QStringLiteral("/mersenne-%1.txt").arg(exponent);
+}
+
+// A cache of a test, kept like the program's to the end of the process: its
+// detached threads may outlive the test.
+FactorisationCache& NewCache(FactorisationCache::Sources sources)
+{
+    static std::vector<std::unique_ptr<FactorisationCache>>* const caches =
+        new std::vector<std::unique_ptr<FactorisationCache>>;
+    caches->push_back(std::make_unique<FactorisationCache>(std::move(sources)));
+    return *caches->back();
+}
+
+FactorisationCache::Answer AwaitAnswer(FactorisationCache& cache, unsigned exponent)
+{
+    return cache.Await(exponent, [] { return true; });
+}
+
+long ResidentKilobytes()
+{
+    std::ifstream status("/proc/self/statm");
+    long pages = 0, resident = 0;
+    status >> pages >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+} // namespace
+
+class FactorisationCacheTest : public QObject {
+    Q_OBJECT
+private slots:
+    void faultEndsInTheFallbackOrAProof_data();
+    void faultEndsInTheFallbackOrAProof();
+    void accidentalFailureIsTriedAgain();
+    void providedEntryIsNeverReplacedByARecord();
+    void pendingEntryWaitsUntilStop();
+    void processesSharingTheStoreAgree();
+    void storeFollowsTheBaseDirectoryRules_data();
+    void storeFollowsTheBaseDirectoryRules();
+    void budgetEndsTheFactoringProcess();
+    void memoryStaysFlatOverManyFactorisations();
+};
+
+void FactorisationCacheTest::faultEndsInTheFallbackOrAProof_data()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<Reason>("reason");
+    QTest::addColumn<int>("factoriserCalls");
+    QTest::addColumn<bool>("recordStored"); // a good record for n is on disk afterwards
+
+    QTest::newRow("no fault") << Fault::None << Outcome::Ready << Reason::None << 1 << true;
+    QTest::newRow("no thread") << Fault::NoThread << Outcome::Unavailable << Reason::Failed << 0 << false;
+    QTest::newRow("factoriser throws") << Fault::ThrowingFactoriser << Outcome::Unavailable << Reason::Failed << 1 << false;
+    QTest::newRow("factoring process fails") << Fault::FailedFactoriser << Outcome::Unavailable << Reason::Failed << 1 << false;
+    QTest::newRow("beyond the budget") << Fault::BeyondBudget << Outcome::Unavailable << Reason::BeyondBudget << 1 << false;
+    QTest::newRow("claim fails the check") << Fault::WrongClaim << Outcome::Unavailable << Reason::Refused << 1 << false;
+    QTest::newRow("cache directory unwritable") << Fault::UnwritableStore << Outcome::Ready << Reason::None << 1 << false;
+    QTest::newRow("corrupt record replaced") << Fault::CorruptRecord << Outcome::Ready << Reason::None << 1 << true;
+    QTest::newRow("wrong record replaced") << Fault::WrongRecord << Outcome::Ready << Reason::None << 1 << true;
+    QTest::newRow("good record used") << Fault::GoodRecord << Outcome::Ready << Reason::None << 0 << true;
+}
+
+void FactorisationCacheTest::faultEndsInTheFallbackOrAProof()
+{
+    QFETCH(Fault, fault);
+    QFETCH(Outcome, outcome);
+    QFETCH(Reason, reason);
+    QFETCH(int, factoriserCalls);
+    QFETCH(bool, recordStored);
+    Watchdog watchdog("awaiting a factorisation under a fault");
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    WriteFile(directory.filePath("a-file"), "not a directory");
+    const QString record = RecordPath(directory.path(), kExponent);
+    if (fault == Fault::CorruptRecord) WriteFile(record, "2^15-1\n7 1\n31 one\n");
+    if (fault == Fault::WrongRecord) WriteFile(record, "2^15-1\n7 1\n4681 1\n");
+    if (fault == Fault::GoodRecord) WriteFile(record, "2^15-1\n7 1\n31 1\n151 1\n");
+
+    const FaultySources sources{fault, directory.path()};
+    FactorisationCache& cache = NewCache(sources.Make());
+    const FactorisationCache::Answer answer = AwaitAnswer(cache, kExponent);
+    QCOMPARE(answer.outcome, outcome);
+    QCOMPARE(answer.reason, reason);
+    if (outcome == Outcome::Ready) QCOMPARE(answer.factorisation->Factors().size(), kFactors15.size());
+    QCOMPARE(sources.calls->load(), factoriserCalls);
+    const std::optional<FactorList> stored = FactorisationStore(directory.path().toStdString()).Load(kExponent);
+    QCOMPARE(stored.has_value() && MersenneFactorisation::Checked(kExponent, *stored).has_value(), recordStored);
+}
+
+// A failure by accident (here the factoring process) is tried again by the next
+// question; a factorisation beyond its budget is not.
+void FactorisationCacheTest::accidentalFailureIsTriedAgain()
+{
+    Watchdog watchdog("asking again after failures");
+    for (const Fault fault : {Fault::FailedFactoriser, Fault::BeyondBudget}) {
+        QTemporaryDir directory;
+        FaultySources sources{fault, directory.path()};
+        FactorisationCache::Sources made = sources.Make();
+        const auto failing = made.factor;
+        const auto asked = std::make_shared<std::atomic<int>>(0);
+        made.factor = [failing, asked](unsigned exponent) {
+            if (exponent != kExponent) return failing(exponent);
+            return ++*asked == 1 ? failing(exponent) : MersenneFactorisation::Attempt(exponent);
+        };
+        FactorisationCache& cache = NewCache(std::move(made));
+        QCOMPARE(AwaitAnswer(cache, kExponent).outcome, Outcome::Unavailable);
+        const FactorisationCache::Answer again = AwaitAnswer(cache, kExponent);
+        QCOMPARE(again.outcome, fault == Fault::BeyondBudget ? Outcome::Unavailable : Outcome::Ready);
+        QCOMPARE(asked->load(), fault == Fault::BeyondBudget ? 1 : 2);
+    }
+}
+
+void FactorisationCacheTest::providedEntryIsNeverReplacedByARecord()
+{
+    Watchdog watchdog("awaiting a withheld factorisation");
+    QTemporaryDir directory;
+    WriteFile(RecordPath(directory.path(), kExponent), "2^15-1\n7 1\n31 1\n151 1\n");
+    const FaultySources sources{Fault::None, directory.path()};
+    FactorisationCache& cache = NewCache(sources.Make());
+    cache.Provide(kExponent, {});
+    const FactorisationCache::Answer answer = AwaitAnswer(cache, kExponent);
+    QCOMPARE(answer.outcome, Outcome::Unavailable);
+    QCOMPARE(answer.reason, Reason::Refused);
+    QCOMPARE(sources.calls->load(), 0);
+}
+
+void FactorisationCacheTest::pendingEntryWaitsUntilStop()
+{
+    Watchdog watchdog("stopping a wait for a pending factorisation");
+    QTemporaryDir directory;
+    const FaultySources sources{Fault::None, directory.path()};
+    FactorisationCache& cache = NewCache(sources.Make());
+    cache.KeepPending(kExponent);
+    int polls = 0;
+    QCOMPARE(cache.Await(kExponent, [&] { return ++polls < 5; }).outcome, Outcome::Stopped);
+    QCOMPARE(sources.calls->load(), 0);
+}
+
+// Two caches on one directory, as two processes would be, store the same
+// exponents at once: each answer is proven and every record passes the check.
+void FactorisationCacheTest::processesSharingTheStoreAgree()
+{
+    Watchdog watchdog("two caches sharing a directory");
+    QTemporaryDir directory;
+    constexpr unsigned kLast = 60;
+    const FactorisationStore store(directory.path().toStdString());
+    auto search = [&] {
+        FactorisationCache::Sources sources = FactorisationCache::ProgramSources();
+        sources.store = store;
+        sources.factor = [](unsigned n) {
+            return n > kLast ? FactoringAttempt{FactoringStatus::Failed, {}} : MersenneFactorisation::Attempt(n);
+        };
+        FactorisationCache& cache = NewCache(std::move(sources));
+        int ready = 0;
+        for (unsigned n = 2; n <= kLast; ++n) ready += AwaitAnswer(cache, n).outcome == Outcome::Ready ? 1 : 0;
+        return ready;
+    };
+    int readyElsewhere = 0;
+    std::thread other([&] { readyElsewhere = search(); });
+    const int ready = search();
+    other.join();
+    QCOMPARE(ready, static_cast<int>(kLast) - 1);
+    QCOMPARE(readyElsewhere, static_cast<int>(kLast) - 1);
+    for (unsigned n = 2; n <= kLast; ++n) {
+        const std::optional<FactorList> recorded = store.Load(n);
+        QVERIFY2(recorded && MersenneFactorisation::Checked(n, *recorded), qPrintable(QString::number(n)));
+    }
+    QVERIFY(QDir(directory.path()).entryList({".*"}, QDir::Files | QDir::Hidden).isEmpty()); // no temporary file
+}
+
+void FactorisationCacheTest::storeFollowsTheBaseDirectoryRules_data()
+{
+    QTest::addColumn<QByteArray>("cacheHome"); // "-": unset
+    QTest::addColumn<QByteArray>("home");
+    QTest::addColumn<QString>("directory");
+
+    QTest::newRow("cache home set") << QByteArray("/var/c") << QByteArray("/home/u") << "/var/c/orvalis";
+    QTest::newRow("cache home unset") << QByteArray("-") << QByteArray("/home/u") << "/home/u/.cache/orvalis";
+    QTest::newRow("cache home empty") << QByteArray("") << QByteArray("/home/u") << "/home/u/.cache/orvalis";
+    QTest::newRow("cache home relative") << QByteArray("c") << QByteArray("/home/u") << "/home/u/.cache/orvalis";
+    QTest::newRow("no home") << QByteArray("-") << QByteArray("-") << "";
+}
+
+void FactorisationCacheTest::storeFollowsTheBaseDirectoryRules()
+{
+    QFETCH(QByteArray, cacheHome);
+    QFETCH(QByteArray, home);
+    QFETCH(QString, directory);
+    const QByteArray savedCacheHome = qgetenv("XDG_CACHE_HOME"), savedHome = qgetenv("HOME");
+    const auto set = [](const char* name, const QByteArray& value) {
+        if (value == "-")
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    };
+    set("XDG_CACHE_HOME", cacheHome);
+    set("HOME", home);
+    const std::string found = FactorisationStore::UserDirectory();
+    qputenv("XDG_CACHE_HOME", savedCacheHome);
+    qputenv("HOME", savedHome);
+    QCOMPARE(QString::fromStdString(found), directory);
+}
+
+// PARI's child: a list for a number it factors at once, the budget's end for one
+// its quadratic sieve needs many seconds for (two primes of 45 digits).
+void FactorisationCacheTest::budgetEndsTheFactoringProcess()
+{
+    Watchdog watchdog("factoring under a budget");
+    const FactoringAttempt fermat6 = FactoringProcess::Factor({(Whole(1) << 64) + 1});
+    QCOMPARE(fermat6.status, FactoringStatus::Factored);
+    QCOMPARE(fermat6.factors.size(), std::size_t{2});
+    QCOMPARE(fermat6.factors[0].prime, Whole(274177));
+
+    Whole p, q;
+    mpz_ui_pow_ui(p.get_mpz_t(), 10, 44);
+    mpz_nextprime(p.get_mpz_t(), p.get_mpz_t());
+    mpz_ui_pow_ui(q.get_mpz_t(), 10, 45);
+    mpz_nextprime(q.get_mpz_t(), q.get_mpz_t());
+    QCOMPARE(FactoringProcess::Factor({p * q}, 1).status, FactoringStatus::BeyondBudget);
+}
+
+// 200 factorisations, each on a thread of its own with a child process: what the
+// process keeps of them is the factor lists, a few kilobytes each.
+void FactorisationCacheTest::memoryStaysFlatOverManyFactorisations()
+{
+#ifdef __SANITIZE_ADDRESS__
+    QSKIP("the address sanitizer keeps freed memory in quarantine");
+#endif
+    Watchdog watchdog("200 factorisations", std::chrono::minutes(10));
+    FactorisationCache::Sources sources = FactorisationCache::ProgramSources();
+    sources.store = FactorisationStore(""); // keeps nothing
+    FactorisationCache& cache = NewCache(std::move(sources));
+    constexpr unsigned kWarm = 50, kLast = 201;
+    // Far below the 100 MB FLINT kept per 70 threads when nothing gave it back.
+    constexpr long kGrowthBoundKilobytes = 24 * 1024;
+    long warm = 0;
+    for (unsigned n = 2; n <= kLast; ++n) {
+        QCOMPARE(AwaitAnswer(cache, n).outcome, Outcome::Ready);
+        if (n == kWarm) warm = ResidentKilobytes();
+    }
+    const long growth = ResidentKilobytes() - warm;
+    qInfo("resident memory grew by %ld kB from n = %u to n = %u", growth, kWarm, kLast);
+    QVERIFY2(growth < kGrowthBoundKilobytes, qPrintable(QStringLiteral("grew by %1 kB").arg(growth)));
+}
+
+QTEST_GUILESS_MAIN(FactorisationCacheTest)
+#include "tst_factorisationcache.moc"

@@ -5,6 +5,7 @@
 #include <pari/pari.h>
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -12,6 +13,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 
@@ -61,7 +64,9 @@ std::string PariFactorLines(const std::vector<std::string>& decimals)
 }
 
 // The child: alone with its report pipe, limited in processor time, no core file.
-[[noreturn]] void RunChild(const std::vector<std::string>& decimals, int report, pid_t parent, unsigned budgetSeconds)
+// Its standard descriptors are /dev/null and its report is descriptor 3, as the
+// parent's spawn arranged.
+[[noreturn]] void RunChild(const std::vector<std::string>& decimals, pid_t parent, unsigned budgetSeconds)
 {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(kPariError);
@@ -69,9 +74,6 @@ std::string PariFactorLines(const std::vector<std::string>& decimals)
     setrlimit(RLIMIT_CORE, &noCore);
     const rlimit processorTime{budgetSeconds, budgetSeconds + 1};
     setrlimit(RLIMIT_CPU, &processorTime);
-    const int nothing = open("/dev/null", O_RDWR);
-    for (int standard = 0; standard < 3; ++standard) dup2(nothing, standard);
-    if (dup2(report, kReportDescriptor) != kReportDescriptor) _exit(kPariError);
     close_range(kReportDescriptor + 1, ~0U, 0);
 
     pari_init_opts(kPariStack, kPariPrimeLimit, INIT_DFTm | INIT_noIMTm);
@@ -83,6 +85,61 @@ std::string PariFactorLines(const std::vector<std::string>& decimals)
     pari_ENDCATCH;
     WriteAll(kReportDescriptor, lines);
     _exit(0);
+}
+
+// The child is the program's own image started afresh (/proc/self/exe), never a
+// fork of the running process: a fork copies every lock as another thread held
+// it, and the child, needing the allocator's, could wait for ever without using
+// a second of its budget. Its command line says what to factor; it is recognised
+// here, among the program's initialisers, before main and before anything else
+// of the program runs.
+//   <program> --orvalis-factoring-child <parent pid> <budget seconds> <number>...
+constexpr char kChildOption[] = "--orvalis-factoring-child";
+
+void RunIfFactoringChild(int argc, char** argv, char**)
+{
+    if (argc < 4 || std::strcmp(argv[1], kChildOption) != 0) return;
+    const auto parent = static_cast<pid_t>(std::strtol(argv[2], nullptr, 10));
+    const auto budget = static_cast<unsigned>(std::strtoul(argv[3], nullptr, 10));
+    RunChild(std::vector<std::string>(argv + 4, argv + argc), parent, budget);
+}
+
+// The C library runs .init_array's functions with the program's arguments.
+[[gnu::section(".init_array"), gnu::used]] void (*const kFactoringChildEntry)(int, char**, char**) =
+    RunIfFactoringChild;
+
+// Starts the child with its report on descriptor 3, its standard descriptors on
+// /dev/null and the stop signals at their defaults, so a Ctrl-C ends it with the
+// program. Its process id, or -1.
+pid_t SpawnChild(const std::vector<std::string>& decimals, int report, unsigned budgetSeconds)
+{
+    std::vector<std::string> words{"orvalis-factoring", kChildOption, std::to_string(getpid()),
+                                   std::to_string(budgetSeconds)};
+    words.insert(words.end(), decimals.begin(), decimals.end());
+    std::vector<char*> arguments;
+    for (std::string& word : words) arguments.push_back(word.data());
+    arguments.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (int standard = 0; standard < 3; ++standard)
+        posix_spawn_file_actions_addopen(&actions, standard, "/dev/null", O_RDWR, 0);
+    posix_spawn_file_actions_adddup2(&actions, report, kReportDescriptor);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none, stops;
+    sigemptyset(&none);
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &stops);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t child = -1;
+    const int failed = posix_spawn(&child, "/proc/self/exe", &actions, &attributes, arguments.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return failed ? -1 : child;
 }
 
 std::string ReadAll(int descriptor)
@@ -128,9 +185,7 @@ FactoringAttempt FactoringProcess::Factor(const std::vector<Whole>& numbers, uns
     for (const Whole& number : numbers) decimals.push_back(number.get_str());
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) return {FactoringStatus::Failed, {}};
-    const pid_t parent = getpid();
-    const pid_t child = fork();
-    if (child == 0) RunChild(decimals, report[1], parent, budgetSeconds);
+    const pid_t child = SpawnChild(decimals, report[1], budgetSeconds);
     close(report[1]);
     if (child < 0) {
         close(report[0]);

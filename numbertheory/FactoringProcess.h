@@ -2,7 +2,8 @@
 // budget of processor time.
 //
 // PARI factors in memory (trial division, Pollard rho, ECM, its quadratic sieve)
-// and writes no file. It runs in a forked child that does nothing else: the child
+// and writes no file. It runs in a child process that does nothing else, the
+// program's own image started afresh with a command line of its own: the child
 // alone holds PARI's state and memory, so every byte goes back to the system when
 // it exits, any failure of PARI (an error, a crash, memory exhausted) ends only the
 // child, and the budget is the kernel's processor-time limit, which ends the child

@@ -18,7 +18,7 @@
 // to the same terminal.
 #pragma once
 
-#include "SysUtils.h"
+#include "platform/SysUtils.h"
 
 #include <cstdio>
 

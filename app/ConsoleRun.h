@@ -15,9 +15,9 @@
 // written (a full disk, a closed pipe), the search is stopped and the run fails.
 #pragma once
 
-#include "ConsoleLog.h"
-#include "ConsoleProgress.h"
-#include "ConsoleRows.h"
+#include "app/ConsoleLog.h"
+#include "app/ConsoleProgress.h"
+#include "app/ConsoleRows.h"
 
 #include <QObject>
 #include <QTimer>

@@ -7,11 +7,12 @@
 //
 // The stop signals are taken over before anything else happens, and kept until
 // main returns, so a signal at any moment of the run ends in the orderly stop.
-#include "ConsoleCommandLine.h"
-#include "ConsoleRun.h"
-#include "ConsoleStopSignals.h"
-#include "Orvalis.h"
-#include "QtTranslation.h"
+#include "app/ConsoleCommandLine.h"
+#include "app/ConsoleRun.h"
+#include "app/ConsoleStopSignals.h"
+#include "ui/Orvalis.h"
+#include "ui/Version.h"
+#include "platform/QtTranslation.h"
 
 #include <QApplication>
 
@@ -93,7 +94,7 @@ int main(int argc, char* argv[])
         case ConsoleCommandLine::Request::Help:
             return answered(commandLine.usage());
         case ConsoleCommandLine::Request::Version:
-            return answered(std::string("orvalis-console ") + ORVALIS_VERSION + "\n");
+            return answered(std::string("orvalis-console ") + kOrvalisVersion + "\n");
         case ConsoleCommandLine::Request::Refused:
             std::fprintf(stderr, "orvalis-console: %s\n", commandLine.refusal().c_str());
             return kRefused;

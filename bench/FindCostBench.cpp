@@ -10,8 +10,8 @@
 // how the duplicate rule grows with the worker's table.
 #include "FindCostBench.h"
 
-#include "Orvalis.h"
-#include "OrvalisThread.h"
+#include "ui/Orvalis.h"
+#include "search/OrvalisThread.h"
 
 #include <QApplication>
 #include <QEventLoop>

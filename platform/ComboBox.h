@@ -3,7 +3,7 @@
 // shows a screenful of items and scrolls, however many the list holds.
 #pragma once
 
-#include "AnsiString.h"
+#include "platform/AnsiString.h"
 
 #include <QComboBox>
 

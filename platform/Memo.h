@@ -11,7 +11,7 @@
 // of its own, since it would hold every added line.
 #pragma once
 
-#include "AnsiString.h"
+#include "platform/AnsiString.h"
 
 #include <QPlainTextEdit>
 #include <QStringList>

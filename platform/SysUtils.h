@@ -7,12 +7,15 @@
 // which is the user's locale unless a caller (a test) sets another.
 #pragma once
 
-#include "AnsiString.h"
+#include "platform/AnsiString.h"
 #include "numbertheory/Extended.h"
 
 #include <cstdint>
 
 using TDateTime = double;
+
+// The length of a day, the unit of TDateTime.
+constexpr double kSecondsPerDay = 86'400;
 
 AnsiString IntToStr(std::int64_t value);
 

@@ -14,7 +14,7 @@
 // to a server that is still there. A hand-over through the kernel (a condition's
 // wake-up, the event loop's wake-up and its poll) costs several microseconds of
 // processor time on each side; polling for a few microseconds costs less.
-#include "Thread.h"
+#include "platform/Thread.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
 // The worker thread base: synchronized calls, waiting without dead-lock, and
 // quiet ends.
-#include "Thread.h"
+#include "platform/Thread.h"
 
 #include <QtTest>
 

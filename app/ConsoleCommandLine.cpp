@@ -1,6 +1,7 @@
 // Options are "--name value" or "--name=value", each at most once. --help (-h) and
 // --version (-V) answer at once, whatever follows them.
-#include "ConsoleCommandLine.h"
+#include "app/ConsoleCommandLine.h"
+#include "platform/SystemInfo.h"
 
 #include <array>
 #include <charconv>
@@ -159,7 +160,7 @@ std::string ConsoleCommandLine::usage() const
            "  --to M         stop after the verdict of exponent M, N to " + to_string(kHighestLastExponent) + "\n"
            "                 (default: run until interrupted)\n"
            "  --workers K    worker threads, 1 to " + processors + " (the processors this process may\n"
-           "                 run on, at most 64; default " + processors + ")\n"
+           "                 run on, at most " + to_string(kMaxWorkers) + "; default " + processors + ")\n"
            "  --format F     text: the window's log (default);\n"
            "                 tsv: a header line, then one row per completed pass:\n"
            "                      n, verdict (perfect or not), divisors recorded, their sum,\n"

@@ -9,6 +9,8 @@
 // the last exponent may not lie before the first.
 #pragma once
 
+#include "ui/Orvalis.h"
+
 #include <map>
 #include <optional>
 #include <string>
@@ -21,7 +23,7 @@ public:
     enum class Format { Text, Tsv, Json };
 
     static constexpr int kLowestExponent = 1;
-    static constexpr int kHighestStartExponent = 130;
+    static constexpr int kHighestStartExponent = TMainForm::kHighestStartExponent;
     // The largest n whose perfect number 2^(n-1)*(2^n - 1) stays finite in the
     // 80-bit extended real the verdict is computed in.
     static constexpr int kHighestLastExponent = 8192;

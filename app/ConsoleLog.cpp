@@ -1,6 +1,6 @@
-#include "ConsoleLog.h"
+#include "app/ConsoleLog.h"
 
-#include "Orvalis.h"
+#include "ui/Orvalis.h"
 
 ConsoleLog::ConsoleLog(const TMainForm& form, std::FILE* out) : form_(form), out_(out) {}
 

@@ -1,6 +1,6 @@
-#include "ConsoleProgress.h"
+#include "app/ConsoleProgress.h"
 
-#include "Orvalis.h"
+#include "ui/Orvalis.h"
 
 #include <unistd.h>
 

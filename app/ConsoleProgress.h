@@ -23,7 +23,7 @@
 // to the same terminal.
 #pragma once
 
-#include "SysUtils.h"
+#include "platform/SysUtils.h"
 
 #include <QtGlobal>
 

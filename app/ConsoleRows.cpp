@@ -1,4 +1,4 @@
-#include "ConsoleRows.h"
+#include "app/ConsoleRows.h"
 
 #include <cfloat>
 #include <charconv>

@@ -5,7 +5,7 @@
 // the millisecond.
 #pragma once
 
-#include "PassResult.h"
+#include "ui/PassResult.h"
 
 #include <cstdio>
 

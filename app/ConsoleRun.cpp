@@ -1,7 +1,7 @@
-#include "ConsoleRun.h"
+#include "app/ConsoleRun.h"
 
-#include "ConsoleCommandLine.h"
-#include "Orvalis.h"
+#include "app/ConsoleCommandLine.h"
+#include "ui/Orvalis.h"
 
 #include <QCoreApplication>
 #include <QTextDocument>

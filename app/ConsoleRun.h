@@ -22,9 +22,9 @@
 // An error that escapes a handler fails the run too, after the rest of the log.
 #pragma once
 
-#include "ConsoleLog.h"
-#include "ConsoleProgress.h"
-#include "ConsoleRows.h"
+#include "app/ConsoleLog.h"
+#include "app/ConsoleProgress.h"
+#include "app/ConsoleRows.h"
 
 #include <QObject>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "ConsoleStopSignals.h"
+#include "app/ConsoleStopSignals.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

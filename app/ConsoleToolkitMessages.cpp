@@ -1,4 +1,4 @@
-#include "ConsoleToolkitMessages.h"
+#include "app/ConsoleToolkitMessages.h"
 
 #include <QStringView>
 

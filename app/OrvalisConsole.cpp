@@ -12,15 +12,16 @@
 //
 // The stop signals are taken over before anything else happens, and kept until
 // main returns, so a signal at any moment of the run ends in the orderly stop.
-#include "ConsoleApplication.h"
-#include "ConsoleCommandLine.h"
-#include "ConsoleRun.h"
-#include "ConsoleStopSignals.h"
-#include "ConsoleToolkitMessages.h"
-#include "Orvalis.h"
-#include "OrvalisThread.h"
-#include "QtTranslation.h"
+#include "app/ConsoleApplication.h"
+#include "app/ConsoleCommandLine.h"
+#include "app/ConsoleRun.h"
+#include "app/ConsoleStopSignals.h"
+#include "app/ConsoleToolkitMessages.h"
+#include "ui/Orvalis.h"
+#include "search/OrvalisThread.h"
+#include "platform/QtTranslation.h"
 #include "numbertheory/FactorisationCache.h"
+#include "ui/Version.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -151,7 +152,7 @@ int main(int argc, char* argv[])
         case ConsoleCommandLine::Request::Help:
             return answered(commandLine.usage());
         case ConsoleCommandLine::Request::Version:
-            return answered(std::string("orvalis-console ") + ORVALIS_VERSION + "\n");
+            return answered(std::string("orvalis-console ") + kOrvalisVersion + "\n");
         case ConsoleCommandLine::Request::Refused:
             std::fprintf(stderr, "orvalis-console: %s\n", commandLine.refusal().c_str());
             return kRefused;

@@ -1,14 +1,14 @@
 // The program's entry point: the application object, its one window, the event
 // loop. Whatever happens, the program ends with exit code 0.
-#include "Application.h"
-#include "Orvalis.h"
+#include "platform/Application.h"
+#include "ui/Orvalis.h"
+#include "ui/Version.h"
 
 int main(int argc, char* argv[])
 {
     TApplication application(argc, argv);
     try {
-        application.Initialize();
-        application.Title = "Orvalis v1.0"_a;
+        application.Title = AnsiString::fromUtf8(kOrvalisTitle);
         application.CreateForm(&MainForm);
         application.Run();
     } catch (const Exception& exception) {

@@ -19,8 +19,8 @@
 #include "FindCostBench.h"
 
 #include "BusyThreads.h"
-#include "Orvalis.h"
-#include "OrvalisThread.h"
+#include "ui/Orvalis.h"
+#include "search/OrvalisThread.h"
 #include "numbertheory/DivisorListing.h"
 #include "numbertheory/FactorisationCache.h"
 #include "numbertheory/PassSlices.h"

@@ -25,7 +25,7 @@
 #include "numbertheory/Extended.h"
 #include "numbertheory/MersenneFactorisation.h"
 #include "numbertheory/PassSlices.h"
-#include "LiteralTrialDivision.h"
+#include "tests/reference/LiteralTrialDivision.h"
 
 #include <algorithm>
 #include <atomic>

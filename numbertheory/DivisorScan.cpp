@@ -23,6 +23,10 @@ constexpr WideUnsigned kSievedSmoothLimit = 32;
 // the hardware division, so a segment of such divisors spans that much less.
 constexpr std::size_t kWideSegmentShrink = 64;
 
+// The sieve's prime bound is half a segment, so every sieving prime strikes each
+// segment at least twice.
+static_assert(2 * std::size_t{DivisorShape::kSievePrimeLimit} == kDefaultScanSegmentLength);
+
 // One smooth part's way up the slice: the next rough index it has to look at. A
 // walk tried without the sieve also meets rough parts with small factors, so a
 // divisor can turn up from two walks; each segment's finds are made unique.

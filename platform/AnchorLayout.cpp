@@ -1,4 +1,4 @@
-#include "AnchorLayout.h"
+#include "platform/AnchorLayout.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // 0xC0..0xFF are the Cyrillic letters U+0410..U+044F in order; the block
 // 0x80..0xBF is a table. The one byte 1251 leaves unassigned (0x98) and any
 // character 1251 cannot hold become '?'.
-#include "AnsiString.h"
+#include "platform/AnsiString.h"
 
 #include <QList>
 

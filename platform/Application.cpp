@@ -1,6 +1,6 @@
-#include "Application.h"
+#include "platform/Application.h"
 
-#include "QtTranslation.h"
+#include "platform/QtTranslation.h"
 
 #include <QMessageBox>
 

@@ -8,8 +8,8 @@
 // toolkit itself goes down.
 #pragma once
 
-#include "AnsiString.h"
-#include "Exception.h"
+#include "platform/AnsiString.h"
+#include "platform/Exception.h"
 
 #include <QApplication>
 
@@ -21,7 +21,6 @@ public:
     TApplication(int& argc, char** argv);
     ~TApplication() override;
 
-    void Initialize() {}
     AnsiString Title;
 
     template <class TFormClass>

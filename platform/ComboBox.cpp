@@ -1,4 +1,4 @@
-#include "ComboBox.h"
+#include "platform/ComboBox.h"
 
 #include <QAbstractItemView>
 #include <QStyledItemDelegate>

@@ -4,7 +4,7 @@
 // scroll bar when more follow.
 #pragma once
 
-#include "AnsiString.h"
+#include "platform/AnsiString.h"
 
 #include <QComboBox>
 

@@ -2,7 +2,7 @@
 // exception display. Anything else thrown is shown as an Exception with no message.
 #pragma once
 
-#include "AnsiString.h"
+#include "platform/AnsiString.h"
 
 #include <stdexcept>
 

@@ -2,7 +2,7 @@
 // widget first changes after a paint, then held by the toolkit until one is
 // served, however many changes follow. An early request is set aside here and
 // served when the frame ends; a repaint asked for at once is served as it comes.
-#include "Form.h"
+#include "platform/Form.h"
 
 #include <QEvent>
 #include <QGuiApplication>

@@ -1,4 +1,6 @@
-#include "Gauge.h"
+#include "platform/Gauge.h"
+
+#include "platform/Form.h"
 
 #include <QPainter>
 
@@ -22,6 +24,11 @@ QRect SnappedToPixels(const QRectF& rect)
 TCGauge::TCGauge(QWidget* parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::NoFocus);
+}
+
+void TCGauge::Refresh()
+{
+    if (paintedProgress_ != progress_) TForm::RepaintNow(this);
 }
 
 void TCGauge::SetProgress(int progress)

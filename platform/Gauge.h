@@ -9,8 +9,6 @@
 // between device pixels and is smeared or lost.
 #pragma once
 
-#include "Form.h"
-
 #include <QWidget>
 
 class QPainter;
@@ -21,10 +19,7 @@ public:
 
     int Progress() const { return progress_; }
     void SetProgress(int progress);
-    void Refresh()
-    {
-        if (paintedProgress_ != progress_) TForm::RepaintNow(this);
-    }
+    void Refresh();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

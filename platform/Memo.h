@@ -13,7 +13,7 @@
 // every added line.
 #pragma once
 
-#include "AnsiString.h"
+#include "platform/AnsiString.h"
 
 #include <QPlainTextEdit>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "StaticText.h"
+#include "platform/StaticText.h"
 
 TStaticText::TStaticText(QWidget* parent, const AnsiString& caption, Qt::Alignment alignment)
     : QLabel(parent)

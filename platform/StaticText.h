@@ -1,7 +1,7 @@
 // A fixed-size caption with a sunken border.
 #pragma once
 
-#include "AnsiString.h"
+#include "platform/AnsiString.h"
 
 #include <QLabel>
 
@@ -10,5 +10,4 @@ public:
     TStaticText(QWidget* parent, const AnsiString& caption, Qt::Alignment alignment);
 
     void SetCaption(const AnsiString& caption) { setText(caption.toQString()); }
-    AnsiString Caption() const { return AnsiString::fromQString(text()); }
 };

@@ -2,7 +2,7 @@
 // reaching the bar's right end.
 #pragma once
 
-#include "AnsiString.h"
+#include "platform/AnsiString.h"
 
 #include <QLabel>
 #include <QWidget>

@@ -4,9 +4,9 @@
 // locale's stands in for it. Date-time values
 // are turned into whole milliseconds first, rounding to the nearest, and then split
 // into days and time of day, so 59.9996 s shows as 0:01:00 and 59.9988 s as 0:00:59.
-#include "SysUtils.h"
+#include "platform/SysUtils.h"
 
-#include "Exception.h"
+#include "platform/Exception.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -18,7 +18,7 @@
 namespace {
 
 constexpr int kSignificantDigits = 15;
-constexpr std::int64_t kMsPerDay = 86'400'000;
+constexpr auto kMsPerDay = static_cast<std::int64_t>(kSecondsPerDay) * 1000;
 const QDate kDayZero(1899, 12, 30);
 
 // The 15 significant digits of |value| and its decimal exponent.

@@ -9,12 +9,15 @@
 // 1251 cannot hold is replaced by the C locale's.
 #pragma once
 
-#include "AnsiString.h"
+#include "platform/AnsiString.h"
 #include "numbertheory/Extended.h"
 
 #include <cstdint>
 
 using TDateTime = double;
+
+// The length of a day, the unit of TDateTime.
+constexpr double kSecondsPerDay = 86'400;
 
 AnsiString IntToStr(std::int64_t value);
 

@@ -22,7 +22,7 @@
 // gives the thread back to the event loop. It gives it back after
 // kRoundsPerVisit rounds of requests in any case, so that input (a Stop) is never held up
 // by a stream of finds.
-#include "Thread.h"
+#include "platform/Thread.h"
 
 #include <QCoreApplication>
 

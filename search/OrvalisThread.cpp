@@ -5,9 +5,9 @@
 // The search quantities are extended reals, and every floor is the floor of the
 // value rounded to a double. Divisibility and cofactors are exact (both sources):
 // the extended Number is 2^n rather than 2^n − 1 from n = 65 on.
-#include "OrvalisThread.h"
+#include "search/OrvalisThread.h"
 
-#include "Orvalis.h"
+#include "ui/Orvalis.h"
 
 #include "numbertheory/DivisorListing.h"
 #include "numbertheory/DivisorScan.h"
@@ -31,7 +31,6 @@ namespace {
 // How often a worker with nothing it can search looks for a Stop: far inside the
 // second a Stop may take, and the waking costs nothing.
 constexpr std::chrono::milliseconds kStopPollInterval{20};
-constexpr double kSecondsPerDay = 86400;
 const AnsiString kFrameLine = AnsiString::fromBytes(std::string(23, '-'));
 std::atomic<unsigned> scanWithheld{0}; // see ThreadClass::WithholdScan
 

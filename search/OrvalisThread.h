@@ -12,15 +12,15 @@
 // reaches zero has the verdict written on the interface thread.
 #pragma once
 
-#include "AnsiString.h"
-#include "RecordedFloors.h"
-#include "SharedExtended.h"
+#include "platform/AnsiString.h"
+#include "search/RecordedFloors.h"
+#include "search/SharedExtended.h"
 #include "numbertheory/DivisorSlice.h"
 #include "numbertheory/Extended.h"
 #include "numbertheory/MersenneFactorisation.h"
 #include "numbertheory/ScanSink.h"
-#include "SysUtils.h"
-#include "Thread.h"
+#include "platform/SysUtils.h"
+#include "platform/Thread.h"
 
 #include <array>
 #include <atomic>

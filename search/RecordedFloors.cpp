@@ -1,7 +1,7 @@
 // Linear probing over a power-of-two table: a key's home slot is the top bits of its
 // Fibonacci hash (the golden-ratio multiple), which spreads the floors' bit patterns,
 // whose low bits are mostly zero for large whole numbers, over the whole table.
-#include "RecordedFloors.h"
+#include "search/RecordedFloors.h"
 
 #include <algorithm>
 #include <bit>

@@ -2,7 +2,7 @@
 // the patterns its log lines are checked against.
 #pragma once
 
-#include "SystemInfo.h"
+#include "platform/SystemInfo.h"
 
 #include <QProcess>
 #include <QRegularExpression>

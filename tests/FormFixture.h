@@ -2,8 +2,8 @@
 // MainForm for the workers, and destroyed (workers included) at the end of scope.
 #pragma once
 
-#include "Orvalis.h"
-#include "OrvalisThread.h"
+#include "ui/Orvalis.h"
+#include "search/OrvalisThread.h"
 #include "numbertheory/FactorisationCache.h"
 
 #include <QLocale>

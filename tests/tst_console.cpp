@@ -5,13 +5,13 @@
 // processor count of a narrowed affinity mask; and, in this process, the progress
 // line's estimate against the window's state, which of Qt's messages reach standard
 // error, and a run ended by an error.
-#include "ConsoleApplication.h"
-#include "ConsoleCommandLine.h"
+#include "app/ConsoleApplication.h"
+#include "app/ConsoleCommandLine.h"
 #include "ConsoleProcess.h"
-#include "ConsoleProgress.h"
-#include "ConsoleRun.h"
-#include "ConsoleToolkitMessages.h"
-#include "Exception.h"
+#include "app/ConsoleProgress.h"
+#include "app/ConsoleRun.h"
+#include "app/ConsoleToolkitMessages.h"
+#include "platform/Exception.h"
 #include "FormFixture.h"
 
 #include <QJsonDocument>

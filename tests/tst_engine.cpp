@@ -3,7 +3,7 @@
 // and what the workers tell of a pass's end before it.
 #include "FormFixture.h"
 #include "LinearDuplicateRule.h"
-#include "PassOutlook.h"
+#include "ui/PassOutlook.h"
 #include "numbertheory/PassSlices.h"
 
 #include <QRegularExpression>

@@ -2,7 +2,7 @@
 // run of this test sets (tests/screens/). The whole window, frame included, lies
 // in the screen's available area; it stays at its design position wherever that
 // keeps it there.
-#include "Application.h"
+#include "platform/Application.h"
 #include "FormFixture.h"
 
 #include <QScreen>

@@ -1,12 +1,12 @@
 // The text type, number and time formatting, the log's line model, undo and
 // scrolling, and the gauge's drawing.
-#include "AnsiString.h"
-#include "Exception.h"
-#include "Form.h"
-#include "Gauge.h"
-#include "Memo.h"
-#include "OrvalisThread.h"
-#include "SysUtils.h"
+#include "platform/AnsiString.h"
+#include "platform/Exception.h"
+#include "platform/Form.h"
+#include "platform/Gauge.h"
+#include "platform/Memo.h"
+#include "search/OrvalisThread.h"
+#include "platform/SysUtils.h"
 
 #include <QContextMenuEvent>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 // The worker thread base: synchronized calls, waiting without dead-lock, and an
 // exception that ends a worker handed to the interface thread.
-#include "Thread.h"
+#include "platform/Thread.h"
 #include "Watchdog.h"
 
 #include <QtTest>

@@ -1,7 +1,7 @@
 // The real window driven as a user drives it: start-up state, layout and resizing,
 // Start/Stop and the two choices, the keyboard, the log, the tooltips, closing
 // mid-search, and the exception display of the event loop.
-#include "Application.h"
+#include "platform/Application.h"
 #include "FormFixture.h"
 #include "Watchdog.h"
 

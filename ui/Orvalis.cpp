@@ -4,11 +4,12 @@
 // its edges by their anchors. Every handler runs on the interface thread; workers
 // reach this object only through MainForm and, for anything on the window, through
 // synchronized calls.
-#include "Orvalis.h"
+#include "ui/Orvalis.h"
 
-#include "Exception.h"
-#include "OrvalisThread.h"
-#include "PassTooltips.h"
+#include "platform/Exception.h"
+#include "search/OrvalisThread.h"
+#include "ui/PassTooltips.h"
+#include "ui/Version.h"
 #include "numbertheory/PassSlices.h"
 
 #include <QCloseEvent>
@@ -29,7 +30,6 @@ namespace {
 
 constexpr QSize kMinimumClientSize(753, 253);
 constexpr int kTimerInterval = 10;
-constexpr int kHighestStartExponent = 130;
 constexpr int kStartExponentIndex = 2; // the item "3"
 
 } // namespace
@@ -49,7 +49,7 @@ TMainForm::~TMainForm()
 
 void TMainForm::CreateControls()
 {
-    setWindowTitle("Orvalis v1.0 Поиск совершенных чисел "_a.toQString());
+    setWindowTitle((AnsiString::fromUtf8(kOrvalisTitle) + " Поиск совершенных чисел "_a).toQString());
     registerResources();
     setWindowIcon(QIcon(QStringLiteral(":/orvalis.png")));
     // MS Sans Serif where it exists; otherwise a sans face of the same metrics
@@ -123,9 +123,10 @@ void TMainForm::BindEvents()
 
 void TMainForm::FormCreate(QObject*)
 {
-    GetSystemInfo(&Sys_Info);
-    Memo->AddLine("Количество ядер в системе: "_a + IntToStr(Sys_Info.dwNumberOfProcessors));
-    Cores_In_System = static_cast<std::uint16_t>(Sys_Info.dwNumberOfProcessors);
+    SYSTEM_INFO systemInfo;
+    GetSystemInfo(&systemInfo);
+    Memo->AddLine("Количество ядер в системе: "_a + IntToStr(systemInfo.dwNumberOfProcessors));
+    Cores_In_System = static_cast<std::uint16_t>(systemInfo.dwNumberOfProcessors);
     Start_Pow_CB->clear();
     for (int n = 1; n <= kHighestStartExponent; ++n) Start_Pow_CB->AddItem(IntToStr(n));
     Cores_CB->clear();

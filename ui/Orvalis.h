@@ -8,21 +8,21 @@
 // runs.
 #pragma once
 
-#include "AnchorLayout.h"
-#include "AnsiString.h"
-#include "ComboBox.h"
+#include "platform/AnchorLayout.h"
+#include "platform/AnsiString.h"
+#include "platform/ComboBox.h"
 #include "numbertheory/Extended.h"
-#include "Form.h"
-#include "Gauge.h"
-#include "Memo.h"
-#include "PassOutlook.h"
-#include "PassResult.h"
-#include "SharedExtended.h"
-#include "StaticText.h"
-#include "StatusBar.h"
-#include "SysUtils.h"
-#include "SystemInfo.h"
-#include "Timer.h"
+#include "platform/Form.h"
+#include "platform/Gauge.h"
+#include "platform/Memo.h"
+#include "ui/PassOutlook.h"
+#include "ui/PassResult.h"
+#include "search/SharedExtended.h"
+#include "platform/StaticText.h"
+#include "platform/StatusBar.h"
+#include "platform/SysUtils.h"
+#include "platform/SystemInfo.h"
+#include "platform/Timer.h"
 
 #include <QPushButton>
 
@@ -37,6 +37,9 @@ class ThreadClass;
 class TMainForm : public TForm {
     Q_OBJECT
 public:
+    // The starting exponents the window offers, 1 to this.
+    static constexpr int kHighestStartExponent = 130;
+
     TMainForm();
     ~TMainForm() override;
 
@@ -72,7 +75,6 @@ public:
     TDateTime Start_Time = 0.0;
     TDateTime Past_Time = 0.0;
     TDateTime Left_Time = 0.0;
-    SYSTEM_INFO Sys_Info{};
     // Counts the searches started; a pass's workers carry the count of their search,
     // so a verdict can tell that its search was stopped, even if a new one started.
     std::uint32_t Search_Number = 0;

@@ -1,5 +1,5 @@
 // The outlook's words, in plain Russian.
-#include "PassOutlook.h"
+#include "ui/PassOutlook.h"
 
 #include <cmath>
 

@@ -11,8 +11,8 @@
 // beyond reach is kept here, handed over through Synchronize, once a pass.
 #pragma once
 
-#include "AnsiString.h"
-#include "SysUtils.h"
+#include "platform/AnsiString.h"
+#include "platform/SysUtils.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
-#include "PassTooltips.h"
+#include "ui/PassTooltips.h"
 
-#include "Orvalis.h"
-#include "OrvalisThread.h"
+#include "ui/Orvalis.h"
+#include "search/OrvalisThread.h"
 
 #include <QHelpEvent>
 #include <QToolTip>

@@ -13,7 +13,7 @@
 // only read the search state; the displays keep what the reports wrote.
 #pragma once
 
-#include "AnsiString.h"
+#include "platform/AnsiString.h"
 
 #include <QObject>
 #include <QPoint>

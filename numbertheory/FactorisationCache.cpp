@@ -4,14 +4,6 @@
 #include <chrono>
 #include <thread>
 
-namespace {
-
-// How often a waiting worker looks at its stop condition: a Stop is heard within
-// this, far inside the second it may take, and the polls cost nothing.
-constexpr std::chrono::milliseconds kPollInterval{20};
-
-} // namespace
-
 FactorisationCache& FactorisationCache::Shared()
 {
     // Never destroyed: a factoring thread may still run while the process exits.
@@ -36,7 +28,7 @@ FactorisationCache::Answer FactorisationCache::Await(unsigned exponent, const st
     StartLocked(exponent + 1);
     while (!entry->second.done) {
         if (!keepWaiting()) return {Outcome::Stopped, nullptr};
-        settled_.wait_for(lock, kPollInterval);
+        settled_.wait_for(lock, kStopPollInterval);
     }
     const Resolution& resolution = entry->second.resolution;
     if (!resolution.factorisation) return {Outcome::Unavailable, nullptr, resolution.reason};

@@ -17,6 +17,7 @@
 #include "numbertheory/FactorisationStore.h"
 #include "numbertheory/MersenneFactorisation.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -25,6 +26,11 @@
 
 class FactorisationCache {
 public:
+    // How often a worker with nothing to search looks at its stop condition, here
+    // and wherever else it waits: a Stop is heard within this, far inside the
+    // second a person allows it, and the polls cost nothing.
+    static constexpr std::chrono::milliseconds kStopPollInterval{20};
+
     static FactorisationCache& Shared();
 
     enum class Outcome { Ready, Unavailable, Stopped };

@@ -28,9 +28,6 @@
 
 namespace {
 
-// How often a worker with nothing it can search looks for a Stop: far inside the
-// second a Stop may take, and the waking costs nothing.
-constexpr std::chrono::milliseconds kStopPollInterval{20};
 const AnsiString kFrameLine = AnsiString::fromBytes(std::string(23, '-'));
 std::atomic<unsigned> scanWithheld{0}; // see ThreadClass::WithholdScan
 
@@ -124,7 +121,7 @@ bool ThreadClass::Scannable(const DivisorSlice& slice) const
 
 bool ThreadClass::WaitForStop()
 {
-    while (KeepScanning()) std::this_thread::sleep_for(kStopPollInterval);
+    while (KeepScanning()) std::this_thread::sleep_for(FactorisationCache::kStopPollInterval);
     return false;
 }
 

@@ -1,10 +1,10 @@
 # Makes the Debian package with cpack into OUTPUT and checks it with dpkg-deb: it
 # holds exactly the two programs (executable), their manual pages, the desktop
 # entry, the icon, the copyright file and the changelog under /usr, and declares
-# its dependencies on Qt, FLINT, GMP and MPFR. With LINT on, where lintian is
+# its dependencies (DEPENDENCIES: the runtime packages CMakeLists.txt names). With LINT on, where lintian is
 # installed (the test command installs it), the package must also pass it without
 # an error.
-#   cmake -DCPACK=<cpack> -DCONFIG=<CPackConfig.cmake> -DOUTPUT=<folder> [-DLINT=ON] -P CheckDebianPackage.cmake
+#   cmake -DCPACK=<cpack> -DCONFIG=<CPackConfig.cmake> -DOUTPUT=<folder> -DDEPENDENCIES=<list> [-DLINT=ON] -P CheckDebianPackage.cmake
 
 file(REMOVE_RECURSE "${OUTPUT}")
 execute_process(COMMAND "${CPACK}" -G DEB --config "${CONFIG}" -B "${OUTPUT}"
@@ -48,7 +48,7 @@ if(NOT files STREQUAL expected)
 endif()
 
 execute_process(COMMAND dpkg-deb -f "${packages}" Depends OUTPUT_VARIABLE depends)
-foreach(dependency libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins libflint17 libpari-gmp-tls8 libgmp10 libmpfr6)
+foreach(dependency ${DEPENDENCIES})
   if(NOT depends MATCHES "(^|, )${dependency}( |,|\n|$)")
     message(FATAL_ERROR "Depends lacks ${dependency}: ${depends}")
   endif()

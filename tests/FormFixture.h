@@ -25,12 +25,15 @@ public:
 
     QStringList log() const { return form_->Memo->Lines(); }
 
+    // Puts the timer's ticks off by a day: the test runs each tick by hand.
+    void runTicksByHand() { form_->Timer1->setInterval(24 * 3600 * 1000); }
+
     // Launches one pass for exponent n with k workers inside a running search. The
     // timer's next tick is put off, so the pass's workers stay in their slots to be
     // inspected.
     void launchOnePass(int n, int k)
     {
-        form_->Timer1->setInterval(24 * 3600 * 1000);
+        runTicksByHand();
         form_->Started = true;
         form_->Pow = n;
         form_->Cores_Count = static_cast<std::uint16_t>(k);

@@ -279,7 +279,7 @@ void EngineTest::fullTableKeepsCountingWithoutOverrun()
 void EngineTest::workerSearchesTheExponentOfItsSlice()
 {
     FormFixture form;
-    form->Timer1->setInterval(24 * 3600 * 1000);
+    form.runTicksByHand();
     form->Pow = 4;
     form->Number = 2047;
     form->Cores_Count = 1;

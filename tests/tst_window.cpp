@@ -261,7 +261,7 @@ void WindowTest::startRunsPassesStopRestoresIdle()
 void WindowTest::stopBetweenPassesStartsNoFurtherPass()
 {
     FormFixture form;
-    form->Timer1->setInterval(24 * 3600 * 1000); // ticks are run by hand here
+    form.runTicksByHand();
     click(form->Button1);
     form->Timer1Timer(form->Timer1);
     QVERIFY(waitFor([&] { return form->Result_Shown; }));
@@ -514,7 +514,7 @@ void WindowTest::passBeyondReachSaysSo()
 void WindowTest::verdictAfterTheLogWasClearedOnlyAppends()
 {
     FormFixture form;
-    form->Timer1->setInterval(24 * 3600 * 1000);
+    form.runTicksByHand();
     pick(form->Start_Pow_CB, 0);
     click(form->Button1);
     form->Timer1Timer(form->Timer1);

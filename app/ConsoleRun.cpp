@@ -37,8 +37,8 @@ ConsoleRun::ConsoleRun(TMainForm& form, const ConsoleCommandLine& commandLine)
     progressTicker_.setInterval(kProgressInterval);
     connect(&progressTicker_, &QTimer::timeout, this, &ConsoleRun::showProgress);
     const QTextDocument* document = form_.Memo->document();
-    connect(document, &QTextDocument::contentsChanged, this, &ConsoleRun::logEdited, Qt::DirectConnection);
     connect(document, &QTextDocument::contentsChanged, this, &ConsoleRun::logChanged, Qt::QueuedConnection);
+    connect(&form_, &TMainForm::PassOpened, this, [this] { progress_.passOpened(form_); }, Qt::DirectConnection);
     connect(&form_, &TMainForm::PassVerdict, this, &ConsoleRun::verdictShown, Qt::DirectConnection);
     connect(&form_, &TMainForm::PassBeyondReach, this, &ConsoleRun::passBeyondReach, Qt::DirectConnection);
 }
@@ -86,15 +86,6 @@ int ConsoleRun::exitStatus() const
     if (beyondReach_) return kBeyondReach;
     if (commandLine_.to() && !rangeDone_ && stopSignal_ != 0) return 128 + stopSignal_;
     return 0;
-}
-
-// Runs inside the window's handlers: a pass has opened when the log gets a live
-// line, before that pass's workers are resumed.
-void ConsoleRun::logEdited()
-{
-    const bool live = log_.hasLiveLine();
-    if (live && !hadLiveLine_) progress_.passOpened(form_);
-    hadLiveLine_ = live;
 }
 
 void ConsoleRun::logChanged()

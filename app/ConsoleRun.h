@@ -70,7 +70,6 @@ public:
 
 private:
     void choose();
-    void logEdited();
     void logChanged();
     void verdictShown(const PassResult& result);
     void passBeyondReach(int n);
@@ -87,7 +86,6 @@ private:
     std::optional<ConsoleRows> rows_; // none: the log is the output
     ConsoleProgress progress_;
     QTimer progressTicker_;
-    bool hadLiveLine_ = false;
     bool rangeDone_ = false;
     int stopSignal_ = 0;
     std::optional<int> beyondReach_;

@@ -1,6 +1,8 @@
 // Busy threads of the bench's own; see the header.
 #include "BusyThreads.h"
 
+#include "ProcessorTime.h"
+
 #include <pthread.h>
 
 BusyThreads::BusyThreads(int count)
@@ -31,10 +33,6 @@ BusyThreads::~BusyThreads()
 double BusyThreads::Seconds() const
 {
     double seconds = 0;
-    for (const clockid_t clock : clocks_) {
-        timespec used{};
-        clock_gettime(clock, &used);
-        seconds += static_cast<double>(used.tv_sec) + 1e-9 * static_cast<double>(used.tv_nsec);
-    }
+    for (const clockid_t clock : clocks_) seconds += ClockSeconds(clock);
     return seconds;
 }

@@ -16,6 +16,7 @@
 //
 // A second figure times AddDelitel alone, fed as many finds as n = 120 has, to show
 // how the duplicate rule grows with the worker's table.
+#include "ProcessorTime.h"
 #include "FindCostBench.h"
 
 #include "BusyThreads.h"
@@ -45,20 +46,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kPassesPerCase = 5;
 // n = 120 has 36,864 finds; the duplicate rule's cost is measured at that size.
 constexpr int kDuplicateRuleFinds = 36'864;
-
-double ProcessSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
-}
-
-double ThreadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
-}
 
 QApplication& OffscreenApplication()
 {

@@ -3,6 +3,8 @@
 // run twice on a cache directory of its own, never the user's.
 #include "FrontierBench.h"
 
+#include "ProcessorTime.h"
+
 #include "numbertheory/MersenneFactorisation.h"
 
 #include <sys/resource.h>
@@ -24,21 +26,6 @@ struct FrontierRow {
     double proving;   // s of this thread's processor time
     const char* outcome;
 };
-
-double ChildrenSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-}
-
-double ThreadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 FrontierRow MeasureExponent(unsigned n)
 {

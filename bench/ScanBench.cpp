@@ -18,6 +18,7 @@
 // --frontier FROM TO times the factorisation of each 2^n − 1 of the range alone
 // (FrontierBench), --cached-search TO the console's search from 2 with an empty and
 // then a full cache of factorisations.
+#include "ProcessorTime.h"
 #include "FindCostBench.h"
 #include "FrontierBench.h"
 #include "numbertheory/DivisorListing.h"
@@ -96,13 +97,6 @@ struct Timing {
     Extended covered;
     bool perfect;
 };
-
-double ThreadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
-}
 
 // Runs job(slice index, sink) on one thread per slice; the pass's time is the
 // slowest thread's.

@@ -59,6 +59,9 @@ AnsiString TimeCaption(TDateTime finish, TDateTime past, TDateTime left)
 void ThreadClass::Execute()
 {
     NameThread();
+    // One slice per worker: ThreadFinished always raises the terminated flag, so
+    // this loop body runs once; the loop only keeps a worker asked to end before
+    // it began from searching at all.
     while (!Terminated()) {
         Delitel_Sum = 0;
         if (!SearchSlice(DivisorSlice::OfWorker(Pass_Pow, MainForm->Number, Start_Num, End_Num, Thread_Num == 0)))
@@ -139,9 +142,9 @@ void ThreadClass::Reached(const Whole& divisor)
 
 void ThreadClass::ProgressPoint(const Whole& divisor)
 {
-    Cur = ExtendedNearest(divisor);
-    Live_Pos.store(Cur);
-    MainForm->Thread_Pos[0].store(Cur);
+    const Extended cur = ExtendedNearest(divisor);
+    Live_Pos.store(cur);
+    MainForm->Thread_Pos[0].store(cur);
     Synchronize([this] { ShowProgress(); });
 }
 
@@ -150,10 +153,10 @@ void ThreadClass::ProgressPoint(const Whole& divisor)
 // for them together, and nothing it writes changes between the two.
 void ThreadClass::DivisorFound(const Whole& divisor, double cofactor)
 {
-    Cur = ExtendedNearest(divisor);
-    AddDelitel(FloorOfDouble(Cur), cofactor);
-    Live_Pos.store(Cur);
-    MainForm->Thread_Pos[Thread_Num].store(Cur);
+    const Extended cur = ExtendedNearest(divisor);
+    AddDelitel(FloorOfDouble(cur), cofactor);
+    Live_Pos.store(cur);
+    MainForm->Thread_Pos[Thread_Num].store(cur);
     MainForm->All_Finds_Count.fetch_add(1);
     Synchronize([this] {
         ShowProgress();
@@ -161,12 +164,13 @@ void ThreadClass::DivisorFound(const Whole& divisor, double cofactor)
     });
 }
 
+// Names the thread for debuggers, and, as the worker's first step, clears its
+// tallies: the count of recorded values and the duplicate rule's set.
 void ThreadClass::NameThread()
 {
-    pthread_setname_np(pthread_self(), "myThread"); // a name is a courtesy to debuggers; failure is harmless
+    pthread_setname_np(pthread_self(), "myThread"); // a courtesy to debuggers; failure is harmless
     Delitel_Count = 0;
     keptFloors_.Clear();
-    Cur = 0;
 }
 
 // The cofactor is dropped when it equals, after rounding to a double, an entry this

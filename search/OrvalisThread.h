@@ -32,7 +32,6 @@ public:
 
     ~ThreadClass() override = default;
 
-    Extended Cur = 0; // the trial divisor of the latest report
     std::array<Extended, kDelitelCapacity> Delitel;
     Extended Start_Num = 0;
     Extended End_Num = 0;

@@ -116,6 +116,7 @@ private slots:
     void exceptionDisplayText();
     void exceptionInAHandlerIsShownAndTheLoopGoesOn();
     void workerEndedByAnExceptionStopsTheSearch();
+    void passesOpenAndEndAsValues();
 };
 
 void WindowTest::idleStateAfterStartUp()
@@ -632,6 +633,26 @@ void WindowTest::workerEndedByAnExceptionStopsTheSearch()
     QCOMPARE(log.count(text("Поиск прерван!")), 1);
     QVERIFY(!form->Timer1->Enabled());
     QCOMPARE(form->Pow, Extended(3));
+}
+
+// The window tells its listeners of each pass as values: PassOpened with the
+// exponent once its opening line is in the log, then PassVerdict with its result,
+// pass after pass in turn.
+void WindowTest::passesOpenAndEndAsValues()
+{
+    FormFixture form;
+    QStringList events;
+    QObject::connect(&form.form(), &TMainForm::PassOpened, &form.form(), [&](int n) {
+        QVERIFY(form.log().last().contains(text("Начинаем поиск делителей")));
+        events << QStringLiteral("opened %1").arg(n);
+    });
+    QObject::connect(&form.form(), &TMainForm::PassVerdict, &form.form(),
+                     [&](const PassResult& result) { events << QStringLiteral("verdict %1").arg(result.n); });
+    click(form->Button1);
+    QVERIFY(waitFor([&] { return events.contains(QStringLiteral("verdict 6")); }));
+    click(form->Button1);
+    QCOMPARE(events.mid(0, 8), (QStringList{"opened 3", "verdict 3", "opened 4", "verdict 4", "opened 5",
+                                            "verdict 5", "opened 6", "verdict 6"}));
 }
 
 int main(int argc, char* argv[])

@@ -252,6 +252,7 @@ void TMainForm::Timer1Timer(QObject*)
     Sqrt_Number = PassSearchLimit(Number);
     ShowNumber();
     AssignSlices();
+    emit PassOpened(static_cast<int>(Pow));
     for (int i = 0; i < Cores_Count; ++i) Threads[i]->Resume();
 }
 

@@ -97,6 +97,9 @@ public:
     std::vector<AnsiString> OutlookWords(const AnsiString& stopWords) const;
 
 signals:
+    // Emitted on the interface thread when a pass of exponent n has opened: its
+    // opening line is in the log and its workers are about to run.
+    void PassOpened(int n);
     // Emitted on the interface thread once a pass's verdict is in the log.
     void PassVerdict(const PassResult& result);
     // Emitted on the interface thread, once a pass, when a slice of the pass of

@@ -22,6 +22,7 @@
 #include "BusyThreads.h"
 #include "ui/Orvalis.h"
 #include "search/OrvalisThread.h"
+#include "tests/support/FindCounter.h"
 #include "numbertheory/DivisorListing.h"
 #include "numbertheory/FactorisationCache.h"
 #include "numbertheory/PassSlices.h"
@@ -108,16 +109,6 @@ void PrintPass(const char* load, const PassCost& cost, long passFinds)
                 " %5.2f us of it on the interface thread\n",
                 load, cost.clockSeconds, 1e6 * cost.processSeconds / finds, 1e6 * cost.interfaceSeconds / finds);
 }
-
-// Counts the finds of a listing and goes on to the end.
-class FindCounter : public DivisorScanSink {
-public:
-    bool KeepScanning() override { return true; }
-    void ProgressPoint(const Whole&) override {}
-    void DivisorFound(const Whole&, double) override { ++finds; }
-
-    long finds = 0;
-};
 
 // Lists every slice of the pass, as the window splits it among workers, on this
 // thread; prints the processor time per find. Returns the finds: those the window's

@@ -26,7 +26,7 @@
 #include "numbertheory/Extended.h"
 #include "numbertheory/MersenneFactorisation.h"
 #include "numbertheory/PassSlices.h"
-#include "tests/reference/LiteralTrialDivision.h"
+#include "tests/support/LiteralTrialDivision.h"
 
 #include <algorithm>
 #include <atomic>

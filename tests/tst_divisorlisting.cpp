@@ -4,6 +4,7 @@
 // list that is wrong is refused.
 #include "EventRecorder.h"
 
+#include "tests/support/FindCounter.h"
 #include "numbertheory/DivisorListing.h"
 #include "numbertheory/DivisorScan.h"
 #include "numbertheory/MersenneFactorisation.h"
@@ -96,15 +97,6 @@ bool WholeTrialDivision(const DivisorSlice& slice, DivisorScanSink& sink)
     }
     return true;
 }
-
-// Counts the finds, never stops.
-class FindCounter : public DivisorScanSink {
-public:
-    bool KeepScanning() override { return true; }
-    void ProgressPoint(const Whole&) override {}
-    void DivisorFound(const Whole&, double) override { ++finds; }
-    long finds = 0;
-};
 
 } // namespace
 

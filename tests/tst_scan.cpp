@@ -3,7 +3,7 @@
 // n = 64, the same ending when told to stop, and the exact arithmetic it rests on.
 #include "EventRecorder.h"
 #include "FormFixture.h"
-#include "tests/reference/LiteralTrialDivision.h"
+#include "tests/support/LiteralTrialDivision.h"
 
 #include "numbertheory/DivisorScan.h"
 #include "numbertheory/MersenneNumber.h"

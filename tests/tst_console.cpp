@@ -207,8 +207,6 @@ private slots:
     void printsEveryVerdictOfItsRange();
     void refusesABadCommandLine_data();
     void refusesABadCommandLine();
-    void refusesEveryMalformedLine_data();
-    void refusesEveryMalformedLine();
     void answersHelpAndVersion_data();
     void answersHelpAndVersion();
     void rowsCarryTheVerdicts_data();
@@ -272,44 +270,50 @@ void ConsoleTest::printsEveryVerdictOfItsRange()
     QVERIFY2(!console.readAllStandardError().contains("%"), "a progress line on a pipe");
 }
 
+// Bad command lines: every option with values that are wrong for it, in both
+// spellings, each refused with a line naming the option and the range its value
+// must lie in; then the lines that are wrong as a whole, with what their line must
+// mention.
 void ConsoleTest::refusesABadCommandLine_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QString>("option"); // the message names it ...
-    QTest::addColumn<QString>("range");  // ... and the range a value must lie in, if it takes one
+    QTest::addColumn<QStringList>("mentioned");
 
-    const QString startRange = QStringLiteral("1 to 130");
     const QString workerRange = QStringLiteral("1 to ") + QString::number(processorCount());
-    QTest::newRow("start 0") << QStringList{"--from", "0"} << "--from" << startRange;
-    QTest::newRow("start 131") << QStringList{"--from", "131"} << "--from" << startRange;
-    QTest::newRow("start a word") << QStringList{"--from", "three"} << "--from" << startRange;
-    QTest::newRow("start with a sign") << QStringList{"--from", "+5"} << "--from" << startRange;
-    QTest::newRow("start with trailing text") << QStringList{"--from", "5x"} << "--from" << startRange;
-    QTest::newRow("start past any integer") << QStringList{"--from", "99999999999999999999"} << "--from" << startRange;
-    QTest::newRow("start without a value") << QStringList{"--from"} << "--from" << startRange;
-    QTest::newRow("start empty after '='") << QStringList{"--from="} << "--from" << startRange;
-    QTest::newRow("no workers") << QStringList{"--workers", "0"} << "--workers" << workerRange;
-    QTest::newRow("more workers than processors")
-        << QStringList{"--workers", QString::number(processorCount() + 1)} << "--workers" << workerRange;
-    QTest::newRow("workers past the slots") << QStringList{"--workers", "65"} << "--workers" << workerRange;
-    QTest::newRow("last before the default start") << QStringList{"--to", "2"} << "--to" << "3 to 8192";
-    QTest::newRow("last before a start given later") << QStringList{"--to", "5", "--from", "9"} << "--to" << "9 to 8192";
-    QTest::newRow("last negative") << QStringList{"--to", "-4"} << "--to" << "3 to 8192";
-    QTest::newRow("unknown option after good ones") << QStringList{"--from", "3", "--fast"} << "--fast" << "";
-    QTest::newRow("a bare number") << QStringList{"13"} << "13" << "";
-    QTest::newRow("an unknown short option") << QStringList{"-x"} << "-x" << "";
-    QTest::newRow("start given twice") << QStringList{"--from", "5", "--to", "17", "--from", "17"} << "--from"
-                                       << "more than once";
-    QTest::newRow("start given twice, once after '='") << QStringList{"--from=5", "--from", "5"} << "--from"
-                                                       << "more than once";
-    QTest::newRow("format given twice") << QStringList{"--format", "tsv", "--format=json"} << "--format"
-                                        << "more than once";
-    QTest::newRow("an unknown format") << QStringList{"--format", "csv"} << "--format" << "text, tsv or json";
-    QTest::newRow("a newline in a value") << QStringList{"--from", "5\n6"} << "--from" << "'5\\n6'";
-    QTest::newRow("an escape sequence in a value") << QStringList{"--from", "\x1b[2J5"} << "--from"
-                                                   << "'\\x1b[2J5'";
-    QTest::newRow("a C1 control in an option") << QStringList{text("--fr\u009bom")} << "--fr" << "\\u009bom";
-    QTest::newRow("a tab and a carriage return") << QStringList{"--to", "7\t\r"} << "--to" << "'7\\t\\r'";
+    const QStringList notNumbers{"",   "x",   " 5",   "5 ",  "0x10", "1e2", "5.0", "--to", "\u0663",
+                                 "5\n", "\x1b", "\x7f" "5", "\t", "three", "+5", "5x", "99999999999999999999"};
+    const QList<std::tuple<QString, QString, QStringList>> wrongValues{
+        {"--from", "1 to 130", notNumbers + QStringList{"0", "-1", "131", "2147483648"}},
+        {"--workers", workerRange, notNumbers + QStringList{"0", "-2", QString::number(processorCount() + 1), "65"}},
+        {"--to", "3 to 8192", notNumbers + QStringList{"2", "-3", "8193", "99999999999"}},
+        {"--format", "text, tsv or json", QStringList{"", "TSV", "Json", "csv", "text ", "tsv\n", "\x1b[31m"}},
+    };
+    int row = 0;
+    for (const auto& [option, range, values] : wrongValues)
+        for (const QString& value : values) {
+            ++row;
+            QTest::addRow("%d: %s value", row, qPrintable(option)) << QStringList{option, value} << QStringList{option, range};
+            QTest::addRow("%d: %s=value", row, qPrintable(option)) << QStringList{option + "=" + value}
+                                                                   << QStringList{option, range};
+        }
+
+    QTest::newRow("start without a value") << QStringList{"--from"} << QStringList{"--from", "1 to 130"};
+    QTest::newRow("last before a start given later") << QStringList{"--to", "5", "--from", "9"}
+                                                     << QStringList{"--to", "9 to 8192"};
+    QTest::newRow("unknown option after good ones") << QStringList{"--from", "3", "--fast"} << QStringList{"--fast"};
+    QTest::newRow("a bare number") << QStringList{"13"} << QStringList{"13"};
+    QTest::newRow("an unknown short option") << QStringList{"-x"} << QStringList{"-x"};
+    QTest::newRow("start given twice") << QStringList{"--from", "5", "--to", "17", "--from", "17"}
+                                       << QStringList{"--from", "more than once"};
+    QTest::newRow("start given twice, once after '='") << QStringList{"--from=5", "--from", "5"}
+                                                       << QStringList{"--from", "more than once"};
+    QTest::newRow("format given twice") << QStringList{"--format", "tsv", "--format=json"}
+                                        << QStringList{"--format", "more than once"};
+    QTest::newRow("a newline in a value") << QStringList{"--from", "5\n6"} << QStringList{"--from", "'5\\n6'"};
+    QTest::newRow("an escape sequence in a value") << QStringList{"--from", "\x1b[2J5"}
+                                                   << QStringList{"--from", "'\\x1b[2J5'"};
+    QTest::newRow("a C1 control in an option") << QStringList{text("--fr\u009bom")} << QStringList{"--fr", "\\u009bom"};
+    QTest::newRow("a tab and a carriage return") << QStringList{"--to", "7\t\r"} << QStringList{"--to", "'7\\t\\r'"};
 }
 
 namespace {
@@ -334,41 +338,8 @@ void expectRefusal(const QStringList& arguments, const QStringList& mentioned)
 void ConsoleTest::refusesABadCommandLine()
 {
     QFETCH(QStringList, arguments);
-    QFETCH(QString, option);
-    QFETCH(QString, range);
-    expectRefusal(arguments, {option, range});
-}
-
-// Every option with values that are wrong for it, in both spellings; the same
-// promise for each: exit code 2, nothing started or printed, one line naming the
-// option.
-void ConsoleTest::refusesEveryMalformedLine_data()
-{
-    QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QString>("option");
-
-    const QStringList notNumbers{"",   "x",   " 5",   "5 ",  "0x10", "1e2", "5.0", "--to", "\u0663",
-                                 "5\n", "\x1b", "\x7f" "5", "\t"};
-    const QList<std::pair<QString, QStringList>> wrongValues{
-        {"--from", notNumbers + QStringList{"0", "-1", "131", "2147483648"}},
-        {"--workers", notNumbers + QStringList{"0", "-2", QString::number(processorCount() + 1), "65"}},
-        {"--to", notNumbers + QStringList{"2", "-3", "8193", "99999999999"}},
-        {"--format", QStringList{"", "TSV", "Json", "csv", "text ", "tsv\n", "\x1b[31m"}},
-    };
-    int row = 0;
-    for (const auto& [option, values] : wrongValues)
-        for (const QString& value : values) {
-            ++row;
-            QTest::addRow("%d: %s value", row, qPrintable(option)) << QStringList{option, value} << option;
-            QTest::addRow("%d: %s=value", row, qPrintable(option)) << QStringList{option + "=" + value} << option;
-        }
-}
-
-void ConsoleTest::refusesEveryMalformedLine()
-{
-    QFETCH(QStringList, arguments);
-    QFETCH(QString, option);
-    expectRefusal(arguments, {option});
+    QFETCH(QStringList, mentioned);
+    expectRefusal(arguments, mentioned);
 }
 
 void ConsoleTest::answersHelpAndVersion_data()

@@ -4,6 +4,8 @@
 
 #include "platform/SystemInfo.h"
 
+#include "LogPatterns.h"
+
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
@@ -72,11 +74,6 @@ inline QString escaped(const QString& literal)
 
 inline const QString kFrameLine(23, QLatin1Char('-'));
 inline const QString kProcessorLine = text("^Количество ядер в системе: ") + QString::number(processorCount()) + "$";
-
-inline QString openingPattern(const QString& number)
-{
-    return QStringLiteral("^\\d\\d:\\d\\d:\\d\\d") + escaped(text(": Начинаем поиск делителей числа ") + number + "....");
-}
 
 inline QString verdictPattern(int n, bool perfect)
 {

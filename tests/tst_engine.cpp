@@ -3,6 +3,7 @@
 // and what the workers tell of a pass's end before it.
 #include "FormFixture.h"
 #include "LinearDuplicateRule.h"
+#include "LogPatterns.h"
 #include "ui/PassOutlook.h"
 #include "numbertheory/PassSlices.h"
 
@@ -38,14 +39,7 @@ void spinUntil(Predicate done)
     while (!done()) std::this_thread::yield();
 }
 
-const QString kTime = QStringLiteral("\\d\\d:\\d\\d:\\d\\d");
-const QString kDateTime = QStringLiteral("\\d{1,2} \\w{3} \\d{4} ") + kTime;
-
-QString openingPattern(const QString& candidate)
-{
-    return QStringLiteral("^") + kTime + line(": Начинаем поиск делителей числа ")
-         + QRegularExpression::escape(candidate) + QStringLiteral("\\.\\.\\.\\.");
-}
+const QString kDateTime = QStringLiteral("\\d{1,2} \\w{3} \\d{4} ") + kTimePattern;
 
 } // namespace
 

@@ -284,10 +284,11 @@ void StormTest::consoleStoppedBySignals()
             broken = brokenPromise(plan, console);
             if (console.exitStatus() != QProcess::NormalExit) ++killedBeforeMain;
         }
+        // A failed run's standard error goes with it: a sanitizer's report is there.
         if (!broken.isEmpty())
-            failures << QStringLiteral("run %1 (%2, signals %3 at %4 ms): %5")
+            failures << QStringLiteral("run %1 (%2, signals %3 at %4 ms): %5\n%6")
                             .arg(run).arg(plan.arguments.join(' ')).arg(plan.signalNumbers.size()).arg(plan.delay)
-                            .arg(broken);
+                            .arg(broken, QString::fromUtf8(console.readAllStandardError()).right(20'000));
     }
     qInfo("console storm, seed %u: %d runs, %d ended by a signal before main, %d failures", seed, kConsoleRuns,
           killedBeforeMain, static_cast<int>(failures.size()));

@@ -10,23 +10,24 @@
 //
 // A search can report finds back to back: the worker lists its next find in about
 // a microsecond while the interface thread shows the last one. So each side first
-// polls a bounded number of times (tPolls, adapted to how often it paid), then
-// sleeps on a futex: the worker
-// until its call is done, the event loop's server until the next request comes or
-// kServerStay has passed. Polling pays only while both threads have a core of
-// their own; where they share one, each poll burns the slice the other needs, so
-// it is bounded by a count of a few microseconds rather than by reading the clock,
-// and never yields (a yield hands the core to whatever else is runnable, for a
-// whole slice). A futex costs a system call on each side, cheaper than the event
-// loop's wake-up and its poll, so the server stays in one for a while before it
-// gives the thread back to the event loop. It gives it back after
-// kRoundsPerVisit rounds of requests in any case, so that input (a Stop) is never held up
-// by a stream of finds.
+// polls a bounded number of times (tPolls, adapted to what its sleeps showed), then
+// sleeps on a futex: the worker until its call is done, the event loop's server
+// until the next request comes or kServerStay has passed. Polling pays only while
+// both threads have a core of their own; where they share one, each poll burns the
+// slice the other needs. So a side whose partner was last seen on its own processor
+// does not poll at all, the polls are bounded by a count of some microseconds
+// rather than by reading the clock, and a side never yields (a yield hands the core
+// to whatever else is runnable, for a whole slice). A futex costs a system call on
+// each side, cheaper than the event loop's wake-up and its poll, so the server
+// stays in one for a while before it gives the thread back to the event loop. It
+// gives it back after kRoundsPerVisit rounds of requests in any case, so that input
+// (a Stop) is never held up by a stream of finds.
 #include "platform/Thread.h"
 
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <ctime>
@@ -34,12 +35,14 @@
 #include <mutex>
 
 #include <linux/futex.h>
+#include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 struct TThread::SyncRequest {
     const std::function<void()>* method;
     TThread* caller;
+    int callerCpu; // the processor the worker asked from
     SyncRequest* next = nullptr;
     std::exception_ptr error;
     std::atomic<bool> done{false};
@@ -63,17 +66,29 @@ std::atomic<int> gQueued{0};
 // waits for the next one, and says so in gServerSleeping.
 std::atomic<std::uint32_t> gRequestsMade{0};
 std::atomic<bool> gServerSleeping{false};
+// The processors the two sides were last seen on: the event loop's server's (-1
+// while it is away) and that of the worker it served last. A side whose partner
+// shares its processor sleeps at once, since its polls would only keep the
+// partner off the processor; the figures may be stale, which costs time, never
+// correctness.
+std::atomic<int> gServerCpu{-1};
+std::atomic<int> gLastCallerCpu{-1};
 
-// How many times a side polls before it sleeps, adapted on each thread to how often
-// polling paid off: doubled when the awaited thing came while polling, halved when
-// it did not. Both threads on cores of their own, a find is listed or shown in a
-// microsecond or two and the polls keep paying; on a shared core they do not, and
-// the budget falls to a few polls. A poll (the processor's pause) took 20 to 260 ns
-// on the 2-core virtual machine measured (the hypervisor may stop a pausing
-// processor), so the most polls cover a few to some tens of microseconds; the
-// fewest keep probing whether polling pays again.
+// How many times a side polls before it sleeps, adapted on each thread to what its
+// sleeps showed: when the awaited thing came soon after the thread fell asleep
+// (within kWorthPolling), polling a little longer would have caught it, and the
+// budget doubles; when it came late or not at all, the other side was not running
+// (preempted on a busy machine, or simply idle), and the budget halves. Judging by
+// the sleep rather than by each poll's outcome keeps one side's sleeping from
+// teaching the other to sleep as well: a side woken from a sleep comes back late on
+// an idle virtual machine, which is no reason for its partner to stop polling. A
+// poll (the processor's pause) took about 20 ns on the 2-core virtual machine
+// measured, so the most polls cover some 20 us, more than a find takes to be
+// listed or shown; the fewest keep probing whether polling pays again. The clock
+// is read only around a sleep, where a system call is paid anyway.
 constexpr int kFewestPolls = 4;
-constexpr int kMostPolls = 256;
+constexpr int kMostPolls = 1024;
+constexpr auto kWorthPolling = std::chrono::microseconds(50);
 thread_local int tPolls = kMostPolls;
 
 // How long the event loop's server sleeps for a next request before it returns to
@@ -92,15 +107,25 @@ template <class Ready>
 bool pollBriefly(Ready ready)
 {
     for (int poll = 0; poll < tPolls; ++poll) {
-        if (ready()) {
-            tPolls = std::min(2 * tPolls, kMostPolls);
-            return true;
-        }
+        if (ready()) return true;
         __builtin_ia32_pause();
     }
-    if (ready()) return true;
-    tPolls = std::max(tPolls / 2, kFewestPolls);
-    return false;
+    return ready();
+}
+
+// Whether polling can pay: not while the partner, last seen on partnerCpu, shares
+// this thread's processor.
+bool partnerElsewhere(int partnerCpu)
+{
+    return partnerCpu != sched_getcpu();
+}
+
+// Adapts this thread's budget of polls to a sleep begun at sleptAt, after which
+// the awaited thing had come (arrived) or not.
+void learnFromSleep(std::chrono::steady_clock::time_point sleptAt, bool arrived)
+{
+    const bool soon = arrived && std::chrono::steady_clock::now() - sleptAt < kWorthPolling;
+    tPolls = soon ? std::min(2 * tPolls, kMostPolls) : std::max(tPolls / 2, kFewestPolls);
 }
 
 // Sleeps while word still holds seen (or until timeout); returns at once otherwise.
@@ -120,12 +145,16 @@ void futexWake(std::atomic<std::uint32_t>& word)
 bool awaitNextRequest()
 {
     const auto queued = [] { return gQueued.load() > 0; };
-    if (pollBriefly(queued)) return true;
+    const bool polling = partnerElsewhere(gLastCallerCpu.load(std::memory_order_relaxed));
+    if (polling && pollBriefly(queued)) return true;
+    const auto sleptAt = std::chrono::steady_clock::now();
     gServerSleeping.store(true);
     const std::uint32_t seen = gRequestsMade.load();
     if (!queued()) futexWait(gRequestsMade, seen, &kServerStay);
     gServerSleeping.store(false);
-    return queued();
+    const bool arrived = queued();
+    if (polling) learnFromSleep(sleptAt, arrived);
+    return arrived;
 }
 
 thread_local const TThread* tRunningThread = nullptr; // the TThread whose Execute runs here
@@ -157,6 +186,7 @@ void serveFromEventLoop()
         gServerPresent = true;
     }
     for (int round = 1;; ++round) {
+        gServerCpu.store(sched_getcpu(), std::memory_order_relaxed);
         CheckSynchronize();
         const bool more = awaitNextRequest();
         if (more && round < kRoundsPerVisit) continue;
@@ -165,6 +195,7 @@ void serveFromEventLoop()
             std::lock_guard lock(gMutex);
             if (gQueueHead && round < kRoundsPerVisit) continue;
             gServerPresent = false;
+            gServerCpu.store(-1, std::memory_order_relaxed);
             if (gQueueHead) postWake = claimEventLoopWake();
         }
         if (postWake) wakeEventLoop();
@@ -197,6 +228,7 @@ void CheckSynchronize()
         // The request may vanish once done is seen; its caller, which owns the
         // futex, is disposed of only on this thread, so it outlives the wake.
         TThread* caller = request->caller;
+        gLastCallerCpu.store(request->callerCpu, std::memory_order_relaxed);
         request->done.store(true);
         caller->syncServed_.fetch_add(1);
         if (caller->syncSleeping_.load()) futexWake(caller->syncServed_);
@@ -273,7 +305,7 @@ void TThread::Synchronize(const std::function<void()>& method)
         method();
         return;
     }
-    SyncRequest request{&method, this, nullptr, nullptr};
+    SyncRequest request{&method, this, sched_getcpu(), nullptr, nullptr};
     bool postWake;
     {
         std::lock_guard lock(gMutex);
@@ -296,7 +328,9 @@ void TThread::Synchronize(const std::function<void()>& method)
 void TThread::AwaitServed(const SyncRequest& request)
 {
     const auto done = [&] { return request.done.load(); };
-    if (pollBriefly(done)) return;
+    const bool polling = partnerElsewhere(gServerCpu.load(std::memory_order_relaxed));
+    if (polling && pollBriefly(done)) return;
+    const auto sleptAt = std::chrono::steady_clock::now();
     syncSleeping_.store(true);
     for (;;) {
         const std::uint32_t seen = syncServed_.load();
@@ -304,4 +338,5 @@ void TThread::AwaitServed(const SyncRequest& request)
         futexWait(syncServed_, seen, nullptr);
     }
     syncSleeping_.store(false);
+    if (polling) learnFromSleep(sleptAt, true);
 }

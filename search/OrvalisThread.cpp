@@ -157,8 +157,8 @@ void ThreadClass::DivisorFound(const Whole& divisor, double cofactor)
     AddDelitel(FloorOfDouble(cur), cofactor);
     Live_Pos.store(cur);
     MainForm->Thread_Pos[Thread_Num].store(cur);
-    MainForm->All_Finds_Count.fetch_add(1);
     Synchronize([this] {
+        ++MainForm->All_Finds_Count;
         ShowProgress();
         ShowDelitel();
     });

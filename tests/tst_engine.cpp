@@ -474,7 +474,7 @@ void EngineTest::findsToComeAreThoseOfTheTrialDivision()
 
     FormFixture form;
     QVERIFY(form.runOnePass(n, k));
-    QCOMPARE(form->All_Finds_Count.load(), divisors);
+    QCOMPARE(form->All_Finds_Count, divisors);
     QStringList told;
     for (const AnsiString& sentence : form->OutlookWords("«Стоп!»"_a)) told << sentence.toQString();
     QCOMPARE(told, QStringList{line("Найдено делителей: %1 из %1; по их темпу осталось около 00:00:00.").arg(divisors)});

@@ -328,7 +328,7 @@ std::vector<AnsiString> TMainForm::OutlookWords(const AnsiString& stopWords) con
         if (moment.listingBegan == 0 || began < moment.listingBegan) moment.listingBegan = began;
     }
     if (everySliceCounted) moment.findsToCome = findsToCome;
-    moment.findsReported = All_Finds_Count.load();
+    moment.findsReported = All_Finds_Count;
     moment.now = Now();
     return Outlook.Words(moment, stopWords);
 }

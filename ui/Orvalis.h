@@ -78,10 +78,11 @@ public:
     // Counts the searches started; a pass's workers carry the count of their search,
     // so a verdict can tell that its search was stopped, even if a new one started.
     std::uint32_t Search_Number = 0;
-    // What the running pass's workers have told of its end (interface thread), and
-    // the finds they have reported so far.
+    // What the running pass's workers have told of its end, and the finds shown so
+    // far; both kept on the interface thread, where the finds are shown, so a find
+    // costs its worker no write to memory that the other workers share.
     PassOutlook Outlook;
-    std::atomic<std::int64_t> All_Finds_Count{0};
+    std::int64_t All_Finds_Count = 0;
 
     void FormCreate(QObject* Sender);
     void FormClose(QObject* Sender);

@@ -11,12 +11,13 @@
 // it. Qt's notices that mean nothing to a console user stay off standard error.
 //
 // The stop signals are taken over before anything else happens, and kept until
-// main returns, so a signal at any moment of the run ends in the orderly stop.
+// the run is over, so a signal at any moment of the run ends in the orderly stop.
 #include "app/ConsoleApplication.h"
 #include "app/ConsoleCommandLine.h"
 #include "app/ConsoleRun.h"
 #include "app/ConsoleStopSignals.h"
 #include "app/ConsoleToolkitMessages.h"
+#include "app/ProcessEnd.h"
 #include "ui/Orvalis.h"
 #include "search/OrvalisThread.h"
 #include "platform/QtTranslation.h"
@@ -131,9 +132,7 @@ int runSearch(const ConsoleCommandLine& commandLine, char* programName, ConsoleS
     return run.exitStatus(); // the window, going, ends every worker
 }
 
-} // namespace
-
-int main(int argc, char* argv[])
+int runProgram(int argc, char* argv[])
 {
     if (!standardOutputIsOpen()) {
         reportUnwrittenLog("standard output is closed");
@@ -164,4 +163,11 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "orvalis-console: %s\n", ConsoleCommandLine::escaped(error.what()).c_str());
         return kFailed;
     }
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    EndProcess(runProgram(argc, argv));
 }

@@ -1,10 +1,15 @@
 // The program's entry point: the application object, its one window, the event
 // loop. Whatever happens, the program ends with exit code 0.
+#include "app/ProcessEnd.h"
 #include "platform/Application.h"
 #include "ui/Orvalis.h"
 #include "ui/Version.h"
 
-int main(int argc, char* argv[])
+namespace {
+
+// Runs the window until it is closed; the application, going, takes the window
+// and its workers with it.
+void runWindow(int argc, char* argv[])
 {
     TApplication application(argc, argv);
     try {
@@ -16,5 +21,12 @@ int main(int argc, char* argv[])
     } catch (...) {
         application.ShowException(Exception(AnsiString()));
     }
-    return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    runWindow(argc, argv);
+    EndProcess(0);
 }

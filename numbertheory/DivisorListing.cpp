@@ -10,10 +10,13 @@
 
 namespace {
 
-// The most divisors a window may hold: a window is listed and sorted before its
-// first report, and 2^12 divisors take a few milliseconds (about 1 µs each, as
-// measured for n = 120), far less than the worker's reports of them.
-constexpr std::size_t kWindowCapacity = 1 << 12;
+// The most divisors a window may hold. Each window is a walk of its own from the
+// first prime power, and a narrow window walks past many products for each one it
+// keeps: at 2^12 a window, n = 180 took 7.4 µs of listing per find, at 2^16 1.2 µs,
+// well below the report. A window is listed and sorted before its first report:
+// 2^16 divisors take some tens of milliseconds and a few megabytes, far less than
+// the worker's reports of them.
+constexpr std::size_t kWindowCapacity = 1 << 16;
 // Steps of the walk between two questions to the sink: a window crowded with
 // products just outside it can take many steps, and 2^14 of them (a product and a
 // comparison each) take a millisecond or two, so a Stop is heard at once.

@@ -23,6 +23,7 @@
 #include "ui/Orvalis.h"
 #include "search/OrvalisThread.h"
 #include "tests/support/FindCounter.h"
+#include "tests/support/OnePass.h"
 #include "numbertheory/DivisorListing.h"
 #include "numbertheory/FactorisationCache.h"
 #include "numbertheory/PassSlices.h"
@@ -64,18 +65,14 @@ struct PassCost {
     double clockSeconds;
 };
 
-// One pass launched by the timer's handler inside a running search; the event loop
-// runs until its verdict. The next tick is put off, so the search stays on n.
+// One pass launched as the timer's tick launches it; the event loop runs until its
+// verdict.
 PassCost RunPass(TMainForm& form, int n, int workers, const BusyThreads& busy)
 {
-    form.Timer1->setInterval(24 * 3600 * 1000);
-    form.Started = true;
-    form.Pow = n;
-    form.Cores_Count = static_cast<std::uint16_t>(workers);
     const double cpuBegin = ProcessSeconds() - busy.Seconds();
     const double interfaceBegin = ThreadSeconds();
     const auto clockBegin = Clock::now();
-    form.Timer1Timer(form.Timer1);
+    LaunchOnePass(form, n, workers);
     while (!form.Result_Shown) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double cpu = ProcessSeconds() - busy.Seconds() - cpuBegin;
     const double interface = ThreadSeconds() - interfaceBegin;

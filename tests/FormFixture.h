@@ -5,6 +5,7 @@
 #include "ui/Orvalis.h"
 #include "search/OrvalisThread.h"
 #include "numbertheory/FactorisationCache.h"
+#include "tests/support/OnePass.h"
 
 #include <QLocale>
 #include <QtTest>
@@ -25,20 +26,11 @@ public:
 
     QStringList log() const { return form_->Memo->Lines(); }
 
-    // Puts the timer's ticks off by a day: the test runs each tick by hand.
-    void runTicksByHand() { form_->Timer1->setInterval(24 * 3600 * 1000); }
+    // The test runs each of the timer's ticks by hand.
+    void runTicksByHand() { PutTicksOff(*form_); }
 
-    // Launches one pass for exponent n with k workers inside a running search. The
-    // timer's next tick is put off, so the pass's workers stay in their slots to be
-    // inspected.
-    void launchOnePass(int n, int k)
-    {
-        runTicksByHand();
-        form_->Started = true;
-        form_->Pow = n;
-        form_->Cores_Count = static_cast<std::uint16_t>(k);
-        form_->Timer1Timer(form_->Timer1);
-    }
+    // Launches one pass for exponent n with k workers inside a running search.
+    void launchOnePass(int n, int k) { LaunchOnePass(*form_, n, k); }
 
     // launchOnePass, then waits for the verdict.
     bool runOnePass(int n, int k)

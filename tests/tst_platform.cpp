@@ -1,5 +1,6 @@
 // The text type, number and time formatting, the log's line model, undo and
-// scrolling, and the gauge's drawing.
+// scrolling, the gauge's drawing and the placing of controls by their anchors.
+#include "platform/AnchorLayout.h"
 #include "platform/AnsiString.h"
 #include "platform/Exception.h"
 #include "platform/Form.h"
@@ -69,6 +70,8 @@ private slots:
     void memoLines();
     void gaugeClampsItsProgress_data();
     void gaugeClampsItsProgress();
+    void anchorsKeepDistancesOrStretch_data();
+    void anchorsKeepDistancesOrStretch();
     void memoUndoBringsBackWhatWasCleared();
     void memoFollowsNewLinesOnlyFromTheBottom();
     void windowPlacedWithinTheScreen_data();
@@ -264,6 +267,44 @@ void PlatformTest::gaugeClampsItsProgress()
     TCGauge gauge(nullptr);
     gauge.SetProgress(set);
     QCOMPARE(gauge.Progress(), readBack);
+}
+
+// A 20x10 control at (30, 10) in a 100x50 design area, placed anew in a wider and
+// taller one and in a smaller one.
+void PlatformTest::anchorsKeepDistancesOrStretch_data()
+{
+    QTest::addColumn<unsigned>("anchors");
+    QTest::addColumn<QSize>("client");
+    QTest::addColumn<QRect>("placed");
+    const QSize larger(160, 80), smaller(80, 45);
+    QTest::newRow("left top: stays") << unsigned(akLeft | akTop) << larger << QRect(30, 10, 20, 10);
+    QTest::newRow("no anchor: stays") << 0u << larger << QRect(30, 10, 20, 10);
+    QTest::newRow("right: keeps its right margin") << unsigned(akTop | akRight) << larger << QRect(90, 10, 20, 10);
+    QTest::newRow("bottom: keeps its bottom margin") << unsigned(akLeft | akBottom) << larger << QRect(30, 40, 20, 10);
+    QTest::newRow("left right: stretches") << unsigned(akLeft | akTop | akRight) << larger << QRect(30, 10, 80, 10);
+    QTest::newRow("top bottom: stretches") << unsigned(akLeft | akTop | akBottom) << larger << QRect(30, 10, 20, 40);
+    QTest::newRow("all four: stretches both ways") << unsigned(akLeft | akTop | akRight | akBottom) << larger
+                                                     << QRect(30, 10, 80, 40);
+    QTest::newRow("all four, smaller: shrinks") << unsigned(akLeft | akTop | akRight | akBottom) << smaller
+                                                 << QRect(30, 10, 0, 5);
+    QTest::newRow("right bottom, smaller: moves back") << unsigned(akRight | akBottom) << smaller
+                                                       << QRect(10, 5, 20, 10);
+}
+
+void PlatformTest::anchorsKeepDistancesOrStretch()
+{
+    QFETCH(unsigned, anchors);
+    QFETCH(QSize, client);
+    QFETCH(QRect, placed);
+    QWidget area;
+    QWidget control(&area);
+    TAnchorLayout layout(QSize(100, 50));
+    layout.Place(&control, QRect(30, 10, 20, 10), anchors);
+    QCOMPARE(control.geometry(), QRect(30, 10, 20, 10));
+    layout.Apply(client);
+    QCOMPARE(control.geometry(), placed);
+    layout.Apply(QSize(100, 50));
+    QCOMPARE(control.geometry(), QRect(30, 10, 20, 10));
 }
 
 // Added lines are no undo steps; each undo brings back one clear, the latest

@@ -159,21 +159,10 @@ void WindowTest::layout_data()
     QTest::addColumn<QString>("control");
     QTest::addColumn<QRect>("geometry");
 
-    const QSize design(753, 401);
-    const struct { const char* name; QRect rect; } atDesign[] = {
-        {"Memo", {8, 0, 737, 241}},           {"StaticText1", {9, 243, 221, 19}},
-        {"Cores_CB", {238, 243, 49, 22}},     {"StaticText4", {9, 267, 221, 19}},
-        {"Start_Pow_CB", {238, 267, 49, 22}}, {"StaticText5", {291, 267, 451, 20}},
-        {"Button1", {8, 292, 737, 25}},       {"StaticText2", {8, 323, 102, 17}},
-        {"FoundedDelitel_ST", {116, 323, 530, 17}}, {"All_Delitel_Count_ST", {651, 323, 94, 17}},
-        {"StaticText3", {8, 343, 102, 36}},   {"ProgressBar1", {115, 343, 630, 16}},
-        {"Time_ST", {116, 362, 629, 17}},     {"StatusBar", {0, 382, 753, 19}},
-    };
-    for (const auto& row : atDesign)
-        QTest::addRow("753x401 %s", row.name) << design << QString(row.name) << row.rect;
-
-    // At the smallest client area the bottom rows move up 148 pixels and the log
-    // loses as much; a wider, taller window stretches what is anchored both ways.
+    // How the window anchors its controls (the anchors' arithmetic is the
+    // platform's, tested there): at the smallest client area the bottom rows move
+    // up 148 pixels and the log loses as much; a wider, taller window stretches
+    // what is anchored both ways.
     const QSize smallest(753, 253);
     QTest::newRow("753x253 Memo") << smallest << "Memo" << QRect(8, 0, 737, 93);
     QTest::newRow("753x253 Cores_CB") << smallest << "Cores_CB" << QRect(238, 95, 49, 22);

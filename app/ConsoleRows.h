@@ -5,7 +5,7 @@
 // the millisecond.
 #pragma once
 
-#include "ui/PassResult.h"
+#include "search/PassResult.h"
 
 #include <cstdio>
 

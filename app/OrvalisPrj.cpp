@@ -14,7 +14,9 @@ void runWindow(int argc, char* argv[])
     TApplication application(argc, argv);
     try {
         application.Title = AnsiString::fromUtf8(kOrvalisTitle);
-        application.CreateForm(&MainForm);
+        TMainForm* window = nullptr;
+        application.CreateForm(&window);
+        MainForm = window; // the workers' way to it
         application.Run();
     } catch (const Exception& exception) {
         application.ShowException(exception);

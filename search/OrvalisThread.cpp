@@ -7,7 +7,7 @@
 // the extended Number is 2^n rather than 2^n − 1 from n = 65 on.
 #include "search/OrvalisThread.h"
 
-#include "ui/Orvalis.h"
+#include "search/SearchWindow.h"
 
 #include "numbertheory/DivisorListing.h"
 #include "numbertheory/DivisorScan.h"
@@ -213,7 +213,7 @@ void ThreadClass::ThreadFinished()
 // search is then over, and the log, Pow and the timer belong to the Stop.
 void ThreadClass::ShowVerdict()
 {
-    TMainForm* form = MainForm;
+    SearchWindow* form = MainForm;
     if (!form->Started || Search_Number != form->Search_Number) return;
     if (form->Result_Shown) return;
     form->Result_Shown = true;
@@ -224,16 +224,16 @@ void ThreadClass::ShowVerdict()
     form->Result_Str += VerdictText(perfect, form->Pow, form->Number, form->All_Delitel_Count,
                                     DateTimeToStr(Now()));
 
-    form->Memo->DeleteLastLine();
-    if (perfect) form->Memo->AddLine(kFrameLine);
-    form->Memo->AddLine(form->Result_Str);
-    if (perfect) form->Memo->AddLine(kFrameLine);
-    emit form->PassVerdict({static_cast<int>(form->Pow), perfect, form->All_Delitel_Count, total,
-                            (Now() - form->Start_Time) * kSecondsPerDay});
+    form->DeleteLastLogLine();
+    if (perfect) form->AddLogLine(kFrameLine);
+    form->AddLogLine(form->Result_Str);
+    if (perfect) form->AddLogLine(kFrameLine);
+    form->VerdictShown({static_cast<int>(form->Pow), perfect, form->All_Delitel_Count, total,
+                        (Now() - form->Start_Time) * kSecondsPerDay});
 
     for (int i = 0; i < form->Cores_Count; ++i) form->Threads[i]->Terminate();
     form->Pow = form->Pow + 1;
-    form->Timer1->SetEnabled(true);
+    form->StartNextPass();
 }
 
 // Runs on the interface thread. A worker's word that its slice is beyond reach
@@ -241,17 +241,15 @@ void ThreadClass::ShowVerdict()
 // nothing shown.
 bool ThreadClass::OfTheRunningPass() const
 {
-    const TMainForm* form = MainForm;
+    const SearchWindow* form = MainForm;
     return form->Started && Search_Number == form->Search_Number && !form->Result_Shown
         && form->Threads.at(Thread_Num) == this;
 }
 
 void ThreadClass::ShowBeyondReach()
 {
-    TMainForm* form = MainForm;
-    if (!OfTheRunningPass() || form->Outlook.BeyondReach()) return;
-    form->Outlook.MarkBeyondReach();
-    emit form->PassBeyondReach(static_cast<int>(Pass_Pow));
+    if (!OfTheRunningPass()) return;
+    MainForm->BeyondReachFound(static_cast<int>(Pass_Pow));
 }
 
 AnsiString ThreadClass::VerdictText(bool perfect, Extended pow, Extended number,
@@ -267,15 +265,14 @@ AnsiString ThreadClass::VerdictText(bool perfect, Extended pow, Extended number,
 
 void ThreadClass::ShowProgress()
 {
-    TMainForm* form = MainForm;
+    SearchWindow* form = MainForm;
     const ThreadClass* first = form->Threads[0];
-    form->ProgressBar1->SetProgress(
-        ProgressPercent(form->Thread_Pos[0].load(), first->Start_Num, first->End_Num));
+    form->SetGauge(ProgressPercent(form->Thread_Pos[0].load(), first->Start_Num, first->End_Num));
     const TDateTime now = Now(); // one reading for the elapsed time and the finish time alike
     form->Past_Time = now - form->Start_Time;
-    form->Left_Time = LeftTimeFor(form->ProgressBar1->Progress(), form->Past_Time);
-    form->Time_ST->SetCaption(TimeCaption(now + form->Left_Time, form->Past_Time, form->Left_Time));
-    form->ProgressBar1->Refresh();
+    form->Left_Time = LeftTimeFor(form->Gauge(), form->Past_Time);
+    form->SetTimeCaption(TimeCaption(now + form->Left_Time, form->Past_Time, form->Left_Time));
+    form->RefreshGauge();
 }
 
 // Lists every slot of the pass; a slot emptied meanwhile (a report that outlived its
@@ -283,8 +280,8 @@ void ThreadClass::ShowProgress()
 // straight into one buffer: this runs at every find.
 void ThreadClass::ShowDelitel()
 {
-    TMainForm* form = MainForm;
-    form->All_Delitel_Count_ST->SetCaption(IntToStr(form->All_Delitel_Count));
+    SearchWindow* form = MainForm;
+    form->SetDelitelCountCaption(IntToStr(form->All_Delitel_Count));
     std::string tallies;
     tallies.reserve(16 * static_cast<std::size_t>(form->Cores_Count));
     for (int i = 0; i < form->Cores_Count; ++i)
@@ -293,7 +290,7 @@ void ThreadClass::ShowDelitel()
             const auto end = std::to_chars(std::begin(digits), std::end(digits), worker->Delitel_Count.load()).ptr;
             tallies.append(digits, end).append(" | ");
         }
-    form->FoundedDelitel_ST->SetCaption(AnsiString::fromBytes(std::move(tallies)));
+    form->SetTalliesCaption(AnsiString::fromBytes(std::move(tallies)));
 }
 
 int ThreadClass::ProgressPercent(Extended T, Extended S, Extended E)

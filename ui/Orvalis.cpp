@@ -17,8 +17,6 @@
 #include <QPushButton>
 #include <QShortcut>
 
-TMainForm* MainForm = nullptr;
-
 // The window's icon is compiled into the core library; a static library's
 // resources are registered by hand.
 static void registerResources()
@@ -300,6 +298,65 @@ void TMainForm::AssignSlices()
         worker->Pass_Pow = Pow;
         worker->Thread_Num = static_cast<std::uint8_t>(i);
     }
+}
+
+void TMainForm::SetGauge(int percent)
+{
+    ProgressBar1->SetProgress(percent);
+}
+
+int TMainForm::Gauge() const
+{
+    return ProgressBar1->Progress();
+}
+
+void TMainForm::RefreshGauge()
+{
+    ProgressBar1->Refresh();
+}
+
+void TMainForm::SetTimeCaption(const AnsiString& caption)
+{
+    Time_ST->SetCaption(caption);
+}
+
+void TMainForm::SetDelitelCountCaption(const AnsiString& caption)
+{
+    All_Delitel_Count_ST->SetCaption(caption);
+}
+
+void TMainForm::SetTalliesCaption(const AnsiString& caption)
+{
+    FoundedDelitel_ST->SetCaption(caption);
+}
+
+void TMainForm::DeleteLastLogLine()
+{
+    Memo->DeleteLastLine();
+}
+
+void TMainForm::AddLogLine(const AnsiString& line)
+{
+    Memo->AddLine(line);
+}
+
+void TMainForm::VerdictShown(const PassResult& result)
+{
+    emit PassVerdict(result);
+}
+
+void TMainForm::StartNextPass()
+{
+    Timer1->SetEnabled(true);
+}
+
+// The workers of a pass may each find their slice beyond reach; the pass is marked,
+// and its listeners told, by the first.
+void TMainForm::BeyondReachFound(int n)
+{
+    if (Outlook.BeyondReach()) return;
+    Outlook.MarkBeyondReach();
+    emit PassBeyondReach(n);
 }
 
 void TMainForm::ShowNumber()

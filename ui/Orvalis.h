@@ -1,11 +1,9 @@
 // The main window: its controls, their handlers, the search state shared with the
 // workers, and the pass launcher.
 //
-// The search state is plain public fields, read by the workers through MainForm.
-// Fields several threads change at once are atomic (Started, All_Delitel_Count,
-// Active_Threads) or read whole under a lock (Thread_Pos); the rest are written on
-// the interface thread before a pass's workers are resumed and stay fixed while it
-// runs.
+// The search state and the displays the workers' reports write are what the
+// workers see of the window (SearchWindow, in the search layer): the window holds
+// the one and fills in the other with its controls and signals.
 #pragma once
 
 #include "platform/AnchorLayout.h"
@@ -16,8 +14,8 @@
 #include "platform/Gauge.h"
 #include "platform/Memo.h"
 #include "ui/PassOutlook.h"
-#include "ui/PassResult.h"
-#include "search/SharedExtended.h"
+#include "search/PassResult.h"
+#include "search/SearchWindow.h"
 #include "platform/StaticText.h"
 #include "platform/StatusBar.h"
 #include "platform/SysUtils.h"
@@ -26,15 +24,11 @@
 
 #include <QPushButton>
 
-#include <array>
-#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <vector>
 
-class ThreadClass;
-
-class TMainForm : public TForm {
+class TMainForm : public TForm, public SearchWindow {
     Q_OBJECT
 public:
     // The starting exponents the window offers, 1 to this.
@@ -59,30 +53,9 @@ public:
     TComboBox* Cores_CB;
     TCGauge* ProgressBar1;
 
-    // The search state.
-    std::array<ThreadClass*, kMaxWorkers> Threads{};
-    std::array<SharedExtended, kMaxWorkers> Thread_Pos;
-    Extended Pow = 0;
-    Extended Number = 0;
-    Extended Sqrt_Number = 0;
-    bool Result_Shown = false;
-    std::atomic<std::int32_t> All_Delitel_Count{0};
-    std::atomic<std::uint8_t> Active_Threads{0};
-    AnsiString Result_Str;
-    std::atomic<bool> Started{false};
-    std::uint16_t Cores_Count = 0;
-    std::uint16_t Cores_In_System = 0;
-    TDateTime Start_Time = 0.0;
-    TDateTime Past_Time = 0.0;
-    TDateTime Left_Time = 0.0;
-    // Counts the searches started; a pass's workers carry the count of their search,
-    // so a verdict can tell that its search was stopped, even if a new one started.
-    std::uint32_t Search_Number = 0;
-    // What the running pass's workers have told of its end, and the finds shown so
-    // far; both kept on the interface thread, where the finds are shown, so a find
-    // costs its worker no write to memory that the other workers share.
+    // What the running pass's workers have told of its end, kept on the interface
+    // thread.
     PassOutlook Outlook;
-    std::int64_t All_Finds_Count = 0;
 
     void FormCreate(QObject* Sender);
     void FormClose(QObject* Sender);
@@ -112,6 +85,18 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void SetGauge(int percent) override;
+    int Gauge() const override;
+    void RefreshGauge() override;
+    void SetTimeCaption(const AnsiString& caption) override;
+    void SetDelitelCountCaption(const AnsiString& caption) override;
+    void SetTalliesCaption(const AnsiString& caption) override;
+    void DeleteLastLogLine() override;
+    void AddLogLine(const AnsiString& line) override;
+    void VerdictShown(const PassResult& result) override;
+    void StartNextPass() override;
+    void BeyondReachFound(int n) override;
+
     void CreateControls();
     void BindEvents();
     void EscapePressed();
@@ -126,5 +111,3 @@ private:
     static constexpr QSize kDesignClientSize{753, 401};
     TAnchorLayout Anchors{kDesignClientSize};
 };
-
-extern TMainForm* MainForm;

@@ -1,0 +1,80 @@
+// What a worker needs of the window: the search state it shares with the
+// interface thread, and the displays its reports write.
+//
+// The window (ui/) derives from this class and fills in the displays; the workers
+// see no more of it, so this layer depends on nothing above it. The search state
+// is plain public fields, read by the workers through MainForm. Fields several
+// threads change at once are atomic (Started, All_Delitel_Count, Active_Threads)
+// or read whole under a lock (Thread_Pos); the rest are written on the interface
+// thread before a pass's workers are resumed and stay fixed while it runs, or are
+// touched on the interface thread only.
+#pragma once
+
+#include "numbertheory/Extended.h"
+#include "platform/AnsiString.h"
+#include "platform/SysUtils.h"
+#include "platform/SystemInfo.h"
+#include "search/PassResult.h"
+#include "search/SharedExtended.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+class ThreadClass;
+
+class SearchWindow {
+public:
+    SearchWindow() = default;
+    virtual ~SearchWindow() = default;
+    SearchWindow(const SearchWindow&) = delete;
+    SearchWindow& operator=(const SearchWindow&) = delete;
+
+    // The search state.
+    std::array<ThreadClass*, kMaxWorkers> Threads{};
+    std::array<SharedExtended, kMaxWorkers> Thread_Pos;
+    Extended Pow = 0;
+    Extended Number = 0;
+    Extended Sqrt_Number = 0;
+    bool Result_Shown = false;
+    std::atomic<std::int32_t> All_Delitel_Count{0};
+    std::atomic<std::uint8_t> Active_Threads{0};
+    AnsiString Result_Str;
+    std::atomic<bool> Started{false};
+    std::uint16_t Cores_Count = 0;
+    std::uint16_t Cores_In_System = 0;
+    TDateTime Start_Time = 0.0;
+    TDateTime Past_Time = 0.0;
+    TDateTime Left_Time = 0.0;
+    // Counts the searches started; a pass's workers carry the count of their search,
+    // so a verdict can tell that its search was stopped, even if a new one started.
+    std::uint32_t Search_Number = 0;
+    // The finds shown so far, kept on the interface thread, where the finds are
+    // shown, so a find costs its worker no write to memory the other workers share.
+    std::int64_t All_Finds_Count = 0;
+
+    // The displays the reports write; each is called on the interface thread only.
+    // The gauge: worker 0's percentage, as the gauge holds it (0 … 100), repainted.
+    virtual void SetGauge(int percent) = 0;
+    virtual int Gauge() const = 0;
+    virtual void RefreshGauge() = 0;
+    // The finish, elapsed and remaining times.
+    virtual void SetTimeCaption(const AnsiString& caption) = 0;
+    // The count of recorded values, and each worker's count.
+    virtual void SetDelitelCountCaption(const AnsiString& caption) = 0;
+    virtual void SetTalliesCaption(const AnsiString& caption) = 0;
+    // The log, one entry a line.
+    virtual void DeleteLastLogLine() = 0;
+    virtual void AddLogLine(const AnsiString& line) = 0;
+    // A pass's verdict is in the log: the window tells its listeners, then starts
+    // the next pass with its timer.
+    virtual void VerdictShown(const PassResult& result) = 0;
+    virtual void StartNextPass() = 0;
+    // A slice of the running pass of exponent n can be covered by neither source of
+    // finds: the pass never ends. Told once a pass, whichever worker says it.
+    virtual void BeyondReachFound(int n) = 0;
+};
+
+// The one window, through which the workers reach the search state and the
+// displays each time they need them.
+inline SearchWindow* MainForm = nullptr;

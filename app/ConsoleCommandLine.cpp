@@ -87,11 +87,11 @@ bool ConsoleCommandLine::collect(const std::vector<std::string>& arguments, Valu
 
 void ConsoleCommandLine::check(const ValueTexts& texts)
 {
-    from_ = checkedValue(texts, kFrom, kLowestExponent, kHighestStartExponent).value_or(from_);
+    from_ = checkedValue(texts, kFrom, kLowestExponent, kHighestExponent).value_or(from_);
     if (request_ == Request::Refused) return;
     workers_ = checkedValue(texts, kWorkers, 1, processorCount_).value_or(workers_);
     if (request_ == Request::Refused) return;
-    to_ = checkedValue(texts, kTo, from_, kHighestLastExponent);
+    to_ = checkedValue(texts, kTo, from_, kHighestExponent);
     if (request_ == Request::Refused) return;
     checkFormat(texts);
 }
@@ -156,8 +156,8 @@ std::string ConsoleCommandLine::usage() const
            "from n = N upwards, and prints the search log.\n"
            "\n"
            "  --from N       the exponent to start from, " + to_string(kLowestExponent) + " to "
-           + to_string(kHighestStartExponent) + " (default " + to_string(kDefaultStartExponent) + ")\n"
-           "  --to M         stop after the verdict of exponent M, N to " + to_string(kHighestLastExponent) + "\n"
+           + to_string(kHighestExponent) + " (default " + to_string(kDefaultStartExponent) + ")\n"
+           "  --to M         stop after the verdict of exponent M, N to " + to_string(kHighestExponent) + "\n"
            "                 (default: run until interrupted)\n"
            "  --workers K    worker threads, 1 to " + processors + " (the processors this process may\n"
            "                 run on, at most " + to_string(kMaxWorkers) + "; default " + processors + ")\n"

@@ -4,9 +4,10 @@
 // A refusal is one line naming the option and the range its value must fall in;
 // whatever it echoes of the line has its control characters escaped, so it stays one
 // line and sends nothing to a terminal. An option given twice is refused rather than
-// one of its values guessed at. The ranges are the window's own: the starting
-// exponent is one of its list (1 to 130), the worker count one of its processor list;
-// the last exponent may not lie before the first.
+// one of its values guessed at. The worker count is one of the window's processor
+// list; the starting exponent may go past the window's list (1 to 130) as far as the
+// last one may, so a script can go on where an earlier run stopped; the last
+// exponent may not lie before the first.
 #pragma once
 
 #include "ui/Orvalis.h"
@@ -23,10 +24,9 @@ public:
     enum class Format { Text, Tsv, Json };
 
     static constexpr int kLowestExponent = 1;
-    static constexpr int kHighestStartExponent = TMainForm::kHighestStartExponent;
     // The largest n whose perfect number 2^(n-1)*(2^n - 1) stays finite in the
     // 80-bit extended real the verdict is computed in.
-    static constexpr int kHighestLastExponent = 8192;
+    static constexpr int kHighestExponent = 8192;
     static constexpr int kDefaultStartExponent = 3;
 
     // arguments: the command line without the program name.

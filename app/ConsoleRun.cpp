@@ -53,11 +53,17 @@ void ConsoleRun::start()
 }
 
 // Selects the items that read the two numbers and runs the change handlers, so the
-// window's own rules turn the choices into search state.
+// window's own rules turn the choices into search state. A start past the window's
+// list becomes the first pass's exponent directly, as the list would have made it.
 void ConsoleRun::choose()
 {
-    form_.Start_Pow_CB->SetItemIndex(form_.Start_Pow_CB->findText(QString::number(commandLine_.from())));
-    form_.Start_Pow_CBChange(form_.Start_Pow_CB);
+    const int startIndex = form_.Start_Pow_CB->findText(QString::number(commandLine_.from()));
+    if (startIndex >= 0) {
+        form_.Start_Pow_CB->SetItemIndex(startIndex);
+        form_.Start_Pow_CBChange(form_.Start_Pow_CB);
+    } else {
+        form_.Pow = commandLine_.from();
+    }
     form_.Cores_CB->SetItemIndex(form_.Cores_CB->findText(QString::number(commandLine_.workers())));
     form_.Cores_CBChange(form_.Cores_CB);
 }

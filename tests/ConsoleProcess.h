@@ -56,15 +56,22 @@ inline QStringList outputLines(QProcess& process)
     return QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-// 2^n - 1 and 2^(n-1)*(2^n - 1) as the log writes them (exact below 2^53).
+// A number as the log writes it: 15 significant digits, from 10^15 on with a
+// decimal exponent written "E60".
+inline QString asLogged(double value)
+{
+    return QString::number(value, 'g', 15).replace(QStringLiteral("e+"), QStringLiteral("E"));
+}
+
+// 2^n - 1 and 2^(n-1)*(2^n - 1) as the log writes them.
 inline QString candidate(int n)
 {
-    return QString::number(std::ldexp(1.0, n) - 1, 'f', 0);
+    return asLogged(std::ldexp(1.0, n) - 1);
 }
 
 inline QString perfectCandidate(int n)
 {
-    return QString::number(std::ldexp(1.0, n - 1) * (std::ldexp(1.0, n) - 1), 'f', 0);
+    return asLogged(std::ldexp(1.0, n - 1) * (std::ldexp(1.0, n) - 1));
 }
 
 inline QString escaped(const QString& literal)

@@ -246,6 +246,8 @@ void ConsoleTest::printsEveryVerdictOfItsRange_data()
                                 << QList<int>{17} << false;
     QTest::newRow("standard input and error closed") << QStringList{"--from", "3", "--to", "25"} << 3 << 25
                                                      << QList<int>{3, 5, 7, 13, 17, 19} << true;
+    QTest::newRow("from past the window's list") << QStringList{"--from", "200", "--to", "202"} << 200 << 202
+                                                 << QList<int>{} << false;
 }
 
 void ConsoleTest::printsEveryVerdictOfItsRange()
@@ -283,7 +285,7 @@ void ConsoleTest::refusesABadCommandLine_data()
     const QStringList notNumbers{"",   "x",   " 5",   "5 ",  "0x10", "1e2", "5.0", "--to", "\u0663",
                                  "5\n", "\x1b", "\x7f" "5", "\t", "three", "+5", "5x", "99999999999999999999"};
     const QList<std::tuple<QString, QString, QStringList>> wrongValues{
-        {"--from", "1 to 130", notNumbers + QStringList{"0", "-1", "131", "2147483648"}},
+        {"--from", "1 to 8192", notNumbers + QStringList{"0", "-1", "8193", "2147483648"}},
         {"--workers", workerRange, notNumbers + QStringList{"0", "-2", QString::number(processorCount() + 1), "65"}},
         {"--to", "3 to 8192", notNumbers + QStringList{"2", "-3", "8193", "99999999999"}},
         {"--format", "text, tsv or json", QStringList{"", "TSV", "Json", "csv", "text ", "tsv\n", "\x1b[31m"}},
@@ -297,7 +299,7 @@ void ConsoleTest::refusesABadCommandLine_data()
                                                                    << QStringList{option, range};
         }
 
-    QTest::newRow("start without a value") << QStringList{"--from"} << QStringList{"--from", "1 to 130"};
+    QTest::newRow("start without a value") << QStringList{"--from"} << QStringList{"--from", "1 to 8192"};
     QTest::newRow("last before a start given later") << QStringList{"--to", "5", "--from", "9"}
                                                      << QStringList{"--to", "9 to 8192"};
     QTest::newRow("unknown option after good ones") << QStringList{"--from", "3", "--fast"} << QStringList{"--fast"};
@@ -347,7 +349,7 @@ void ConsoleTest::answersHelpAndVersion_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("pattern");
 
-    const QString everyLimit = "^Usage: orvalis-console .*--from N.*1 to 130.*--to M.*N to 8192.*--workers K.*1 to "
+    const QString everyLimit = "^Usage: orvalis-console .*--from N.*1 to 8192.*--to M.*N to 8192.*--workers K.*1 to "
                              + QString::number(processorCount()) + ".*--format.*text.*tsv.*json.*-h, --help"
                              + ".*-V, --version.*Exit status.*0 .*130.*SIGINT.*143.*SIGTERM.*1 .*141 .*2 ";
     QTest::newRow("help") << QStringList{"--help"} << everyLimit;

@@ -1,6 +1,7 @@
 #include "platform/Memo.h"
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScrollBar>
@@ -15,6 +16,8 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setUndoRedoEnabled(false);
+    setReadOnly(true);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 }
 
 void TMemo::AddLine(const AnsiString& line)
@@ -106,18 +109,22 @@ void TMemo::keyPressEvent(QKeyEvent* event)
     QPlainTextEdit::keyPressEvent(event);
 }
 
-// The standard menu, its Undo entry replaced by one of the same text that runs
-// UndoClear.
+// The standard menu of a read-only text, which has no Undo, headed by one of the
+// editable text's wording that runs UndoClear, and followed by the box's own actions.
 void TMemo::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu* menu = createStandardContextMenu(event->pos());
-    if (QAction* standardUndo = menu->findChild<QAction*>(QStringLiteral("edit-undo"))) {
-        auto* undo = new QAction(standardUndo->text(), menu);
-        undo->setObjectName(standardUndo->objectName());
-        undo->setEnabled(!clearedTexts_.empty());
-        connect(undo, &QAction::triggered, this, &TMemo::UndoClear);
-        menu->insertAction(standardUndo, undo);
-        delete standardUndo;
+    QAction* first = menu->actions().value(0);
+    auto* undo = new QAction(QCoreApplication::translate("QWidgetTextControl", "&Undo"), menu);
+    undo->setObjectName(QStringLiteral("edit-undo"));
+    undo->setShortcut(QKeySequence::Undo);
+    undo->setEnabled(!clearedTexts_.empty());
+    connect(undo, &QAction::triggered, this, &TMemo::UndoClear);
+    menu->insertAction(first, undo);
+    menu->insertSeparator(first);
+    if (!actions().isEmpty()) {
+        menu->addSeparator();
+        menu->addActions(actions());
     }
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());

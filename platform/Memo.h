@@ -1,4 +1,8 @@
-// A multi-line, editable text box holding the search log, one entry a line.
+// A multi-line text box holding the search log, one entry a line. The program writes
+// it; the user reads, selects and copies it, clears it and undoes a clear, but cannot
+// type into it, so a result cannot be changed by a stray key. Its context menu holds
+// the standard entries of a read-only text, Undo of a clear, and after them the
+// actions added to the box (QWidget::addAction).
 //
 // Its lines are the document's blocks, except that an empty block after the final
 // line break is not a line: DeleteLastLine then removes the line before it, and

@@ -6,11 +6,15 @@
 #include "Watchdog.h"
 
 #include <QAbstractItemView>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QToolTip>
 
 namespace {
@@ -77,6 +81,31 @@ void answerNextBox(ShownBox& shown)
     });
 }
 
+// Chooses the file in the next file dialog, Qt's own (the tests ask for no native
+// dialog), and accepts it.
+void chooseInNextFileDialog(const QString& path)
+{
+    QTimer::singleShot(20, [path] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return chooseInNextFileDialog(path);
+        dialog->selectFile(path);
+        static_cast<QDialog*>(dialog)->accept(); // QFileDialog's own, through the public slot
+    });
+}
+
+// The entry of that text in a control's context menu, opened as the menu key opens it.
+QAction* openContextMenuItem(QWidget& control, const QString& entry)
+{
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(4, 4), control.mapToGlobal(QPoint(4, 4)));
+    QApplication::sendEvent(&control, &event);
+    QWidget* menu = QApplication::activePopupWidget();
+    if (!menu) return nullptr;
+    menu->close();
+    for (QAction* action : menu->actions())
+        if (action->text() == entry) return action;
+    return nullptr;
+}
+
 } // namespace
 
 class WindowTest : public QObject {
@@ -85,6 +114,7 @@ private slots:
     void initTestCase()
     {
         useCLocale();
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
         WithholdFactorisation(127); // the endless pass of these tests
     }
 
@@ -99,6 +129,10 @@ private slots:
     void workerCountChosenBetweenSearches();
     void doubleClickClearsTheLogDuringAPass();
     void undoBringsBackTheLogButNotTheProgramsLines();
+    void logTakesNoTyping_data();
+    void logTakesNoTyping();
+    void savingTheLogWritesItAsShown_data();
+    void savingTheLogWritesItAsShown();
     void qtTextsSpeakRussian();
     void exponentListOpensAScreenful();
     void returnAndEnterPressTheFocusedButton_data();
@@ -331,6 +365,97 @@ void WindowTest::undoBringsBackTheLogButNotTheProgramsLines()
     QCOMPARE(form.log(), beforeClear + QStringList{text("Поиск прерван!")});
     QTest::keyClick(form->Memo, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(form.log().last(), text("Поиск прерван!"));
+}
+
+// Keys that would replace the whole log, selected, in an editable text; the
+// selection can still be copied.
+void WindowTest::logTakesNoTyping_data()
+{
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::newRow("a letter") << QKeySequence(Qt::Key_X);
+    QTest::newRow("Return") << QKeySequence(Qt::Key_Return);
+    QTest::newRow("Backspace") << QKeySequence(Qt::Key_Backspace);
+    QTest::newRow("Delete") << QKeySequence(Qt::Key_Delete);
+    QTest::newRow("paste") << QKeySequence(QKeySequence::Paste);
+    QTest::newRow("cut") << QKeySequence(QKeySequence::Cut);
+}
+
+void WindowTest::logTakesNoTyping()
+{
+    QFETCH(QKeySequence, keys);
+    FormFixture form;
+    form->Memo->AddLine("Поиск прерван!"_a);
+    const QString shown = form->Memo->toPlainText();
+    QApplication::clipboard()->setText(QStringLiteral("pasted"));
+    QTest::keySequence(form->Memo, QKeySequence::SelectAll);
+    QTest::keySequence(form->Memo, keys);
+    QCOMPARE(form->Memo->toPlainText(), shown);
+    QTest::keySequence(form->Memo, QKeySequence::Copy);
+    QCOMPARE(QApplication::clipboard()->text(), shown);
+}
+
+// «Сохранить журнал…» from the log's context menu, the file chosen in the dialog;
+// and saving to a file named directly, which fails where no file can be written,
+// with a message box naming it, and leaves what was there as it was.
+void WindowTest::savingTheLogWritesItAsShown_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("existing"); // "file", "folder" or nothing
+    QTest::addColumn<bool>("throughTheMenu");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("a new file, chosen in the dialog") << "log.txt" << QString() << true << true;
+    QTest::newRow("over an existing file") << "log.txt" << "file" << false << true;
+    QTest::newRow("in a folder that does not exist") << "missing/log.txt" << QString() << false << false;
+    QTest::newRow("onto a folder") << "log.txt" << "folder" << false << false;
+}
+
+void WindowTest::savingTheLogWritesItAsShown()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, existing);
+    QFETCH(bool, throughTheMenu);
+    QFETCH(bool, saved);
+
+    Watchdog watchdog("saving the log");
+    QTemporaryDir folder;
+    const QString path = folder.filePath(name);
+    const QByteArray before("what the file held\n");
+    if (existing == QStringLiteral("file")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(before) == before.size());
+    }
+    if (existing == QStringLiteral("folder")) QVERIFY(QDir(folder.path()).mkdir(name));
+
+    FormFixture form;
+    form->Memo->AddLine("12:00:00: Начинаем поиск делителей числа 7...."_a);
+    form->Memo->AddLine("Поиск прерван!"_a);
+    const QStringList shown = form.log();
+    ShownBox box;
+    if (!saved) answerNextBox(box);
+    if (throughTheMenu) {
+        chooseInNextFileDialog(path);
+        QAction* item = openContextMenuItem(*form->Memo, text("Сохранить журнал…"));
+        QVERIFY(item);
+        item->trigger();
+    } else {
+        form->SaveLog(path);
+    }
+
+    QCOMPARE(form.log(), shown);
+    if (saved) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()), shown.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+        return;
+    }
+    QVERIFY(box.seen);
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QVERIFY2(box.message.contains(path), qPrintable(box.message));
+    if (existing == QStringLiteral("folder"))
+        QVERIFY(QFileInfo(path).isDir() && QDir(path).isEmpty());
+    else
+        QVERIFY(!QFileInfo::exists(path));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 void WindowTest::qtTextsSpeakRussian()

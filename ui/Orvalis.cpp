@@ -13,8 +13,12 @@
 #include "numbertheory/PassSlices.h"
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
 #include <QIcon>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QShortcut>
 
 // The window's icon is compiled into the core library; a static library's
@@ -76,6 +80,8 @@ void TMainForm::CreateControls()
     StaticText1 = new TStaticText(this, "Количество задействованых ядер"_a, centred);
     Cores_CB = new TComboBox(this);
     ProgressBar1 = new TCGauge(this);
+    SaveLogItem = new QAction("Сохранить журнал…"_a.toQString(), Memo);
+    Memo->addAction(SaveLogItem);
 
     StatusBar->SetPanelText(0, "Текущая степень"_a);
     StatusBar->SetPanelText(1, "Активных ядер"_a);
@@ -112,6 +118,7 @@ void TMainForm::CreateControls()
 void TMainForm::BindEvents()
 {
     connect(Memo, &TMemo::DoubleClicked, this, [this] { MemoDblClick(Memo); });
+    connect(SaveLogItem, &QAction::triggered, this, [this] { SaveLogItemClick(SaveLogItem); });
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(Button1); });
     connect(Start_Pow_CB, &QComboBox::activated, this, [this] { Start_Pow_CBChange(Start_Pow_CB); });
     connect(Cores_CB, &QComboBox::activated, this, [this] { Cores_CBChange(Cores_CB); });
@@ -154,6 +161,27 @@ void TMainForm::FormDestroy(QObject*)
 void TMainForm::MemoDblClick(QObject*)
 {
     Memo->ClearLog();
+}
+
+// A cancelled dialog saves nothing.
+void TMainForm::SaveLogItemClick(QObject*)
+{
+    const QString fileName = QFileDialog::getSaveFileName(
+        this, "Сохранить журнал"_a.toQString(), QDir::home().filePath(QStringLiteral("orvalis.txt")),
+        "Текстовые файлы (*.txt);;Все файлы (*)"_a.toQString());
+    if (!fileName.isEmpty()) SaveLog(fileName);
+}
+
+void TMainForm::SaveLog(const QString& fileName)
+{
+    QString text;
+    for (const QString& line : Memo->Lines()) text += line + QLatin1Char('\n');
+    const QByteArray bytes = text.toUtf8();
+    QSaveFile file(fileName);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) return;
+    QMessageBox::critical(this, windowTitle(),
+                          "Не удалось сохранить журнал в файл «"_a.toQString() + QDir::toNativeSeparators(fileName)
+                              + "»: "_a.toQString() + file.errorString());
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)

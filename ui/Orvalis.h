@@ -22,6 +22,7 @@
 #include "platform/SystemInfo.h"
 #include "platform/Timer.h"
 
+#include <QAction>
 #include <QPushButton>
 
 #include <cstdint>
@@ -52,6 +53,8 @@ public:
     TStaticText* StaticText1;
     TComboBox* Cores_CB;
     TCGauge* ProgressBar1;
+    // «Сохранить журнал…» in the log's context menu.
+    QAction* SaveLogItem;
 
     // What the running pass's workers have told of its end, kept on the interface
     // thread.
@@ -61,6 +64,11 @@ public:
     void FormClose(QObject* Sender);
     void FormDestroy(QObject* Sender);
     void MemoDblClick(QObject* Sender);
+    void SaveLogItemClick(QObject* Sender);
+    // Writes the log as shown to the file, in UTF-8, one entry a line. The file is
+    // replaced only once the whole log is written: when that fails, a message box
+    // says why and the file keeps what it held.
+    void SaveLog(const QString& fileName);
     void Button1Click(QObject* Sender);
     void Start_Pow_CBChange(QObject* Sender);
     void Cores_CBChange(QObject* Sender);

@@ -4,6 +4,8 @@
 // served when the frame ends; a repaint asked for at once is served as it comes.
 #include "platform/Form.h"
 
+#include "platform/WindowManager.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -53,6 +55,8 @@ void TForm::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (placement_ != Placement::NotYet) return;
     placement_ = Placement::FrameUnknown;
+    if (const QWindow* window = windowHandle(); window && !WindowManagerRuns(*window))
+        PlaceFrame(*window, QMargins());
     PlaceOnceFrameKnown();
 }
 
@@ -112,9 +116,14 @@ void TForm::PlaceOnceFrameKnown()
     const QMargins margins = window->frameMargins();
     if (margins.isNull()) return;
     placement_ = Placement::Done;
-    const QRect frame = window->frameGeometry();
+    PlaceFrame(*window, margins);
+}
+
+void TForm::PlaceFrame(const QWindow& window, const QMargins& margins)
+{
+    const QRect frame = window.frameGeometry();
     QScreen* screen = QGuiApplication::screenAt(designPosition_);
-    if (!screen) screen = window->screen();
+    if (!screen) screen = window.screen();
     if (!screen) return;
     const QPoint placed = PlacedWithin(QRect(designPosition_, frame.size()), screen->availableGeometry());
     if (frame.topLeft() != placed) setGeometry(QRect(placed + QPoint(margins.left(), margins.top()), size()));

@@ -13,7 +13,10 @@
 // its top-left corner first when it is larger than the area. The frame's size is
 // known only once the window system has framed the window, which on X11 happens
 // after the first show, when the window manager has mapped it: the position is
-// decided then, once, from the frame the window actually has.
+// decided then, once, from the frame the window actually has. Where no window
+// manager is announced (an X server without one, as a kiosk or a bare virtual
+// display has), no frame will come: the window is placed at the first show as it is,
+// unframed, and placed again should a frame come after all.
 #pragma once
 
 #include <QElapsedTimer>
@@ -45,6 +48,7 @@ private:
     void PaintPendingChanges();
     static bool MayFollowTheFrame(const QEvent* event);
     void PlaceOnceFrameKnown();
+    void PlaceFrame(const QWindow& window, const QMargins& margins);
 
     QElapsedTimer sinceLastPaint_;
     QTimer frameEnd_; // runs while changes wait for the end of the frame

@@ -1,20 +1,22 @@
 #!/bin/sh
-# The window's placement under a real window manager: a virtual X server with one
-# screen of the given size, openbox on it, and the window program started again and
-# again. Each time, once its window is mapped, framed and settled, the frame (the
-# window manager's decoration included) must lie wholly on the screen, and at the
-# design position wherever the whole frame fits there.
+# The window's placement on an X server: a virtual X server with one screen of the
+# given size, openbox on it as the window manager (or none at all, as on a kiosk or
+# a bare virtual display), and the window program started again and again. Each
+# time, once its window is mapped, framed (when a window manager runs) and settled,
+# the frame (the window manager's decoration included) must lie wholly on the
+# screen, and at the design position wherever the whole frame fits there.
 #
 # Nothing here waits a fixed time for the programs: every step polls for what it
 # waits for, each poll bounded, so a loaded machine only makes the test slower, and
 # a program that never gets there fails the test instead of hanging it.
 #
-#   placement_under_window_manager.sh ORVALIS WIDTHxHEIGHT LAUNCHES
+#   placement_under_window_manager.sh ORVALIS WIDTHxHEIGHT LAUNCHES [openbox|none]
 set -eu
 
 orvalis=$1
 screen=$2
 launches=$3
+window_manager_name=${4:-openbox}
 design_x=580
 design_y=379
 screen_width=${screen%x*}
@@ -51,12 +53,15 @@ wait_until() {
     done
 }
 
-for tool in Xvfb openbox xdotool xprop xwininfo; do
+for tool in Xvfb xdotool xprop xwininfo; do
     command -v "$tool" >/dev/null || fail "$tool is not installed (tools/setup.sh installs it)"
 done
 
 # A private X server on the first free display, and openbox as its window manager.
-Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# The server keeps going when its last client leaves (-noreset): without a window
+# manager that happens between two launches, and a server resetting then would
+# refuse the next launch.
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 x_server=$!
 started="$started $x_server"
 wait_until "$step_limit" test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
@@ -68,13 +73,21 @@ export XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-window_manager=$!
-started="$started $window_manager"
 window_manager_running() {
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"
 }
-wait_until "$step_limit" window_manager_running || fail "openbox did not start: $(cat "$work/openbox.log")"
+# The processes that must be idle for the window to count as settled.
+quiet="$x_server"
+if [ "$window_manager_name" = openbox ]; then
+    command -v openbox >/dev/null || fail "openbox is not installed (tools/setup.sh installs it)"
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    window_manager=$!
+    started="$started $window_manager"
+    quiet="$quiet $window_manager"
+    wait_until "$step_limit" window_manager_running || fail "openbox did not start: $(cat "$work/openbox.log")"
+else
+    ! window_manager_running || fail "a window manager runs on the new X server"
+fi
 
 # The window of process $pid, once it has one on the screen, into $window. A
 # program that has ended fails the test at once, with what it wrote.
@@ -85,11 +98,16 @@ find_window() {
 }
 
 # "x y width height" of the frame of $window in root coordinates, once it is
-# viewable and framed, into $frame.
+# viewable and framed, into $frame. Without a window manager the frame is the
+# window itself.
 frame_of() {
-    extents=$(xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null) || return 1
-    case $extents in *" = "*) ;; *) return 1 ;; esac
-    set -- $(echo "${extents#* = }" | tr -d ,)
+    if [ "$window_manager_name" = openbox ]; then
+        extents=$(xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null) || return 1
+        case $extents in *" = "*) ;; *) return 1 ;; esac
+        set -- $(echo "${extents#* = }" | tr -d ,)
+    else
+        set -- 0 0 0 0
+    fi
     left=$1 right=$2 top=$3 bottom=$4
     viewable=no
     while IFS=: read -r key value; do
@@ -122,7 +140,7 @@ idle() {
 # then on its way.
 settled() {
     frame_of || { agreeing=0; return 1; }
-    if [ "$frame" = "$last_frame" ] && idle "$pid" "$window_manager" "$x_server"; then
+    if [ "$frame" = "$last_frame" ] && idle "$pid" $quiet; then
         agreeing=$((agreeing + 1))
     else
         agreeing=0

@@ -13,7 +13,7 @@ set -eu
 
 cd "$(dirname "$0")/.."
 action=${1:-run}
-packages="g++ make cmake pkg-config qt6-base-dev qt6-translations-l10n libflint-dev libpari-dev libgmp-dev libmpfr-dev fonts-dejavu-core fonts-liberation"
+packages="g++ make cmake pkg-config qt6-base-dev libxcb1-dev qt6-translations-l10n libflint-dev libpari-dev libgmp-dev libmpfr-dev fonts-dejavu-core fonts-liberation"
 # The tests' tools: a virtual X server, a window manager and X clients to place the
 # window under, and lintian to check the Debian package.
 packages="$packages xvfb openbox xdotool x11-utils lintian"

@@ -8,13 +8,18 @@
 // it exits, any failure of PARI (an error, a crash, memory exhausted) ends only the
 // child, and the budget is the kernel's processor-time limit, which ends the child
 // wherever PARI is. The child shares nothing with other processes: no file, no
-// directory, no shared memory; it dies with the thread that waits for it. What it
-// reports is only a claim: its primes are proven and its product is checked by
-// MersenneFactorisation.
+// directory, no shared memory, no environment; it dies with the thread that waits
+// for it. Nothing it inherits changes it: its report travels above the standard
+// descriptors, every signal is at its default and unblocked, its memory is
+// bounded and it is the first the kernel ends when memory runs out. One child
+// runs at a time in the process, the others wait their turn, and a child nobody
+// wants any more is ended. What it reports is only a claim: its primes are proven
+// and its product is checked by MersenneFactorisation.
 #pragma once
 
 #include "numbertheory/WholeNumber.h"
 
+#include <functional>
 #include <vector>
 
 struct PrimePower {
@@ -25,8 +30,11 @@ using FactorList = std::vector<PrimePower>;
 
 enum class FactoringStatus {
     Factored,     // the factor list is PARI's claim
-    BeyondBudget, // the child used up its processor time
+    BeyondBudget, // the child used up its processor time or its memory
     Failed,       // no child process, or it ended otherwise than with a factor list
+    Killed,       // a signal it did not ask for ended it (another process, the kernel
+                  // out of memory): another child may well succeed
+    Abandoned,    // nobody wanted the answer any more, and the child was ended
 };
 
 struct FactoringAttempt {
@@ -40,7 +48,13 @@ public:
     // factors within a minute of it, the frontier past 300 is where ten minutes end.
     static constexpr unsigned kBudgetSeconds = 600;
 
+    // Whether the answer is still wanted; asked while waiting for the turn and
+    // while the child runs.
+    using Wanted = std::function<bool()>;
+
     // The prime powers of the product of numbers (each number factored apart),
-    // factored in a child process within budgetSeconds of processor time.
-    static FactoringAttempt Factor(const std::vector<Whole>& numbers, unsigned budgetSeconds = kBudgetSeconds);
+    // factored in a child process within budgetSeconds of processor time, once
+    // the process's previous children have ended.
+    static FactoringAttempt Factor(const std::vector<Whole>& numbers, unsigned budgetSeconds = kBudgetSeconds,
+                                   const Wanted& wanted = [] { return true; });
 };

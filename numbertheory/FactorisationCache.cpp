@@ -1,4 +1,5 @@
-// The cache's entries, the detached factoring threads and the polling wait.
+// The cache's entries, the detached factoring threads, what is wanted, and the
+// polling wait.
 #include "numbertheory/FactorisationCache.h"
 
 #include <chrono>
@@ -13,7 +14,9 @@ FactorisationCache& FactorisationCache::Shared()
 
 FactorisationCache::Sources FactorisationCache::ProgramSources()
 {
-    return {[](unsigned exponent) { return MersenneFactorisation::Attempt(exponent); },
+    return {[](unsigned exponent, const FactoringProcess::Wanted& wanted) {
+                return MersenneFactorisation::Attempt(exponent, FactoringProcess::kBudgetSeconds, wanted);
+            },
             [](std::function<void()> work) { std::thread(std::move(work)).detach(); },
             FactorisationStore(FactorisationStore::UserDirectory())};
 }
@@ -23,30 +26,70 @@ FactorisationCache::FactorisationCache(Sources sources) : sources_(std::move(sou
 FactorisationCache::Answer FactorisationCache::Await(unsigned exponent, const std::function<bool()>& keepWaiting)
 {
     std::unique_lock lock(mutex_);
+    // The search goes upward: the next exponent is fetched ahead once this one is settled.
+    fetchedAhead_ = exponent + 1;
     const auto entry = StartLocked(exponent);
-    // The search goes upward: the next exponent is factored while this pass reports.
-    StartLocked(exponent + 1);
+    if (entry->second.done) StartLocked(fetchedAhead_);
+    ++entry->second.waiters;
     while (!entry->second.done) {
-        if (!keepWaiting()) return {Outcome::Stopped, nullptr};
+        if (!keepWaiting()) {
+            --entry->second.waiters;
+            return {Outcome::Stopped, nullptr};
+        }
         settled_.wait_for(lock, kStopPollInterval);
     }
+    --entry->second.waiters;
     const Resolution& resolution = entry->second.resolution;
     if (!resolution.factorisation) return {Outcome::Unavailable, nullptr, resolution.reason};
     return {Outcome::Ready, resolution.factorisation};
 }
 
+void FactorisationCache::SearchStopped()
+{
+    std::lock_guard lock(mutex_);
+    fetchedAhead_ = 0;
+}
+
 std::map<unsigned, FactorisationCache::Entry>::iterator FactorisationCache::StartLocked(unsigned exponent)
 {
-    const auto [entry, isNew] = entries_.try_emplace(exponent);
-    const bool retry = entry->second.done && entry->second.resolution.reason == Reason::Failed;
-    if (!isNew && !retry) return entry;
-    entry->second = Entry{};
+    const auto entry = entries_.try_emplace(exponent).first;
+    Entry& state = entry->second;
+    if (state.computing) return entry;
+    if (state.done && state.resolution.reason != Reason::Failed) return entry;
+    state.done = false;
+    state.computing = true;
     try {
         sources_.startDetached([this, exponent] { Compute(exponent); });
     } catch (...) {
-        entry->second.done = true; // no thread: unavailable this time, Reason::Failed
+        state.computing = false;
+        state.done = true; // no thread: unavailable this time
+        state.resolution = Resolution{};
     }
     return entry;
+}
+
+bool FactorisationCache::WantedLocked(unsigned exponent) const
+{
+    if (exponent == fetchedAhead_) return true;
+    const auto entry = entries_.find(exponent);
+    return entry != entries_.end() && entry->second.waiters > 0;
+}
+
+bool FactorisationCache::Wanted(unsigned exponent)
+{
+    std::lock_guard lock(mutex_);
+    return WantedLocked(exponent);
+}
+
+bool FactorisationCache::PauseWhileWanted(unsigned exponent)
+{
+    std::unique_lock lock(mutex_);
+    const auto end = std::chrono::steady_clock::now() + kPauseBeforeRestart;
+    while (WantedLocked(exponent)) {
+        if (std::chrono::steady_clock::now() >= end) return true;
+        settled_.wait_for(lock, kStopPollInterval);
+    }
+    return false;
 }
 
 void FactorisationCache::Provide(unsigned exponent, FactorList claimed)
@@ -59,34 +102,56 @@ void FactorisationCache::Provide(unsigned exponent, FactorList claimed)
 void FactorisationCache::KeepPending(unsigned exponent)
 {
     std::lock_guard lock(mutex_);
-    entries_[exponent] = Entry{};
+    Entry& entry = entries_[exponent];
+    entry.computing = true;
+    entry.done = false;
 }
 
 void FactorisationCache::Compute(unsigned exponent) noexcept
 {
-    Resolution resolution;
+    std::optional<Resolution> resolution;
     try {
         resolution = Resolve(exponent);
     } catch (...) {
         resolution = Resolution{}; // Reason::Failed
     }
-    Settle(exponent, std::move(resolution), false);
+    if (resolution)
+        Settle(exponent, std::move(*resolution), false);
+    else
+        Abandon(exponent);
     MersenneFactorisation::ReleaseThreadMemory();
 }
 
-FactorisationCache::Resolution FactorisationCache::Resolve(unsigned exponent) const
+std::optional<FactorisationCache::Resolution> FactorisationCache::Resolve(unsigned exponent)
 {
     if (std::optional<FactorList> recorded = sources_.store.Load(exponent)) {
         Resolution resolution = Checked(exponent, std::move(*recorded));
         if (resolution.factorisation) return resolution;
     }
-    FactoringAttempt attempt = sources_.factor(exponent);
-    if (attempt.status == FactoringStatus::BeyondBudget) return {nullptr, Reason::BeyondBudget};
-    if (attempt.status == FactoringStatus::Failed) return {nullptr, Reason::Failed};
+    FactoringAttempt attempt = FactorRestartingKilledChildren(exponent);
+    switch (attempt.status) {
+    case FactoringStatus::Abandoned: return std::nullopt;
+    case FactoringStatus::BeyondBudget: return Resolution{nullptr, Reason::BeyondBudget};
+    case FactoringStatus::Failed:
+    case FactoringStatus::Killed: return Resolution{nullptr, Reason::Failed};
+    case FactoringStatus::Factored: break;
+    }
     Resolution resolution = Checked(exponent, std::move(attempt.factors));
-    if (!resolution.factorisation) return {nullptr, Reason::Refused};
+    if (!resolution.factorisation) return Resolution{nullptr, Reason::Refused};
     sources_.store.Store(exponent, resolution.factorisation->Factors());
     return resolution;
+}
+
+// A child that died of a signal it did not ask for (another process's, the
+// kernel's when memory ran out) would most likely succeed another time.
+FactoringAttempt FactorisationCache::FactorRestartingKilledChildren(unsigned exponent)
+{
+    const FactoringProcess::Wanted wanted = [this, exponent] { return Wanted(exponent); };
+    for (int start = 1;; ++start) {
+        FactoringAttempt attempt = sources_.factor(exponent, wanted);
+        if (attempt.status != FactoringStatus::Killed || start == kChildStarts) return attempt;
+        if (!PauseWhileWanted(exponent)) return {FactoringStatus::Abandoned, {}};
+    }
 }
 
 FactorisationCache::Resolution FactorisationCache::Checked(unsigned exponent, FactorList claimed)
@@ -97,13 +162,26 @@ FactorisationCache::Resolution FactorisationCache::Checked(unsigned exponent, Fa
 }
 
 // A provided list replaces whatever the factoriser or the store gave or will give;
-// their answer never replaces one given before it.
+// their answer never replaces one given before it. Settling the exponent asked
+// for last starts the one fetched ahead.
 void FactorisationCache::Settle(unsigned exponent, Resolution resolution, bool replace)
 {
     std::lock_guard lock(mutex_);
     Entry& entry = entries_[exponent];
+    if (!replace) entry.computing = false;
     if (entry.done && !replace) return;
     entry.done = true;
     entry.resolution = std::move(resolution);
     settled_.notify_all();
+    if (exponent + 1 == fetchedAhead_) StartLocked(fetchedAhead_);
+}
+
+// A factorisation nobody wanted any more starts afresh when next asked for, or at
+// once if it was asked for again meanwhile.
+void FactorisationCache::Abandon(unsigned exponent)
+{
+    std::lock_guard lock(mutex_);
+    Entry& entry = entries_[exponent];
+    entry.computing = false;
+    if (!entry.done && WantedLocked(exponent)) StartLocked(exponent);
 }

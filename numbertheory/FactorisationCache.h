@@ -6,12 +6,16 @@
 // factorisation may take minutes (2^277 − 1), and nobody ever waits for that
 // thread. The thread first reads the exponent's record from the disk store and
 // checks it; without a good one it has the number factored and stores what passes
-// the check. Asking for n also starts n + 1, the search's next pass. A worker waits
-// for the answer by polling its own stop condition, so Stop, a new Start or closing
-// the window never wait for a factorisation; the one in progress finishes unseen
-// and serves the next pass that needs it. Whatever goes wrong (no thread, an
-// exception, a failed check) settles the entry as unavailable and the pass does
-// without; an entry that failed by accident is tried again when next asked for.
+// the check. Once n is settled, n + 1, the search's next pass, is fetched ahead. A
+// worker waits for the answer by polling its own stop condition, so Stop, a new
+// Start or closing the window never wait for a factorisation. A factorisation is
+// wanted while a worker waits for it, or while it is the one fetched ahead of the
+// last exponent asked for and the search has not stopped; the factoring child of
+// one no longer wanted is ended, and the entry starts afresh when next asked for.
+// A child killed from outside is started again, a few times, after a pause.
+// Whatever else goes wrong (no thread, an exception, a failed check) settles the
+// entry as unavailable and the pass does without; an entry that failed by
+// accident is tried again when next asked for.
 #pragma once
 
 #include "numbertheory/FactorisationStore.h"
@@ -23,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class FactorisationCache {
 public:
@@ -50,7 +55,7 @@ public:
     // Where the cache gets its factorisations and threads: the program's own, or a
     // test's faults.
     struct Sources {
-        std::function<FactoringAttempt(unsigned exponent)> factor;
+        std::function<FactoringAttempt(unsigned exponent, const FactoringProcess::Wanted& wanted)> factor;
         std::function<void(std::function<void()> work)> startDetached;
         FactorisationStore store;
     };
@@ -62,6 +67,10 @@ public:
     // The checked factorisation of 2^n − 1, or Unavailable when it cannot be had
     // (see Reason), or Stopped as soon as keepWaiting says no.
     Answer Await(unsigned exponent, const std::function<bool()>& keepWaiting);
+
+    // The search stopped: nothing is fetched ahead any more, and a factoring child
+    // no worker waits for is ended.
+    void SearchStopped();
 
     // Puts a claimed factor list for n in the place of the factoriser's and the
     // store's, checked as theirs would be; for tests, before any pass of n.
@@ -76,20 +85,36 @@ private:
         Reason reason = Reason::Failed;
     };
     struct Entry {
+        bool computing = false; // a thread works on it, or a test keeps it pending
         bool done = false;
+        int waiters = 0;
         Resolution resolution;
     };
 
-    // Starts the factorisation of 2^n − 1 unless it was asked for before and has
-    // not failed by accident since; under mutex_.
+    // A child killed from outside is started this many times in all, with this
+    // pause between, before the entry is settled as failed.
+    static constexpr int kChildStarts = 3;
+    static constexpr std::chrono::milliseconds kPauseBeforeRestart{500};
+
+    // Starts the factorisation of 2^n − 1 unless it is under way or was settled and
+    // has not failed by accident; under mutex_.
     std::map<unsigned, Entry>::iterator StartLocked(unsigned exponent);
+    bool WantedLocked(unsigned exponent) const;
+    bool Wanted(unsigned exponent);
+    // Waits the pause before a restart; false when the factorisation stopped being
+    // wanted meanwhile.
+    bool PauseWhileWanted(unsigned exponent);
     void Compute(unsigned exponent) noexcept;
-    Resolution Resolve(unsigned exponent) const;
+    // The resolution, or none when the factorisation stopped being wanted.
+    std::optional<Resolution> Resolve(unsigned exponent);
+    FactoringAttempt FactorRestartingKilledChildren(unsigned exponent);
     void Settle(unsigned exponent, Resolution resolution, bool replace);
+    void Abandon(unsigned exponent);
     static Resolution Checked(unsigned exponent, FactorList claimed);
 
     Sources sources_;
     std::mutex mutex_;
     std::condition_variable settled_;
     std::map<unsigned, Entry> entries_;
+    unsigned fetchedAhead_ = 0; // the exponent fetched ahead, 0 for none
 };

@@ -1,8 +1,11 @@
-// The cyclotomic parts (FLINT), their factoring (PARI, in a child process), proving the primes, checking the product.
+// The cyclotomic parts (FLINT), their factoring (FLINT in the process, PARI in a child for the hard
+// cofactors), proving the primes, checking the product.
 #include "numbertheory/MersenneFactorisation.h"
 
 #include <flint/fmpz.h>
+#include <flint/fmpz_factor.h>
 #include <flint/fmpz_poly.h>
+#include <flint/ulong_extras.h>
 
 #include <algorithm>
 
@@ -55,6 +58,84 @@ Whole CyclotomicAtTwo(unsigned d)
     return WholeFromFlint(value.get());
 }
 
+// FLINT's search for factors in the process: trial division and ECM for factors of
+// about 24 bits in a whole part, and of about 48 bits in a cofactor of at most 128
+// bits. A part of 2^n − 1 for n ≤ 130 then takes at most some 15 ms, a hard part
+// of n ≤ 300 at most some 0.1 s before it goes to PARI.
+constexpr slong kPartFactorBits = 24;
+constexpr slong kCofactorFactorBits = 48;
+constexpr flint_bitcnt_t kLongestCheapCofactor = 128;
+
+// What FLINT makes of a number in a moment: claimed primes (proven later, with
+// the product, by Checked) and what is left for PARI.
+struct CheapFactoring {
+    FactorList claimed;
+    std::vector<Whole> hard;
+};
+
+void ClaimWordSize(ulong number, CheapFactoring& result)
+{
+    n_factor_t factors;
+    n_factor_init(&factors);
+    n_factor(&factors, number, 1);
+    for (int i = 0; i < factors.num; ++i)
+        result.claimed.push_back({Whole(static_cast<unsigned long>(factors.p[i])), static_cast<unsigned>(factors.exp[i])});
+}
+
+// FLINT's smooth factors of number, searched up to about bits, with the cofactor
+// left over, if any, given back with its exponent.
+std::optional<PrimePower> ClaimSmooth(fmpz* number, slong bits, CheapFactoring& result)
+{
+    fmpz_factor_t factors;
+    fmpz_factor_init(factors);
+    const bool complete = fmpz_factor_smooth(factors, number, bits, 0) == 1;
+    const slong claimedCount = complete ? factors->num : factors->num - 1;
+    for (slong i = 0; i < claimedCount; ++i)
+        result.claimed.push_back({WholeFromFlint(factors->p + i), static_cast<unsigned>(factors->exp[i])});
+    std::optional<PrimePower> left;
+    if (!complete)
+        left = PrimePower{WholeFromFlint(factors->p + claimedCount), static_cast<unsigned>(factors->exp[claimedCount])};
+    fmpz_factor_clear(factors);
+    return left;
+}
+
+bool ProbablyPrime(const Whole& number)
+{
+    FlintInteger candidate(number);
+    return fmpz_is_probabprime(candidate.get()) == 1;
+}
+
+// The cofactor's power, claimed as a prime when it probably is one, else searched
+// further when it is small enough; what is still unfactored is left for PARI.
+void ClaimCofactor(const PrimePower& cofactor, CheapFactoring& result)
+{
+    PrimePower left = cofactor;
+    bool prime = ProbablyPrime(left.prime);
+    FlintInteger number(cofactor.prime);
+    if (!prime && fmpz_bits(number.get()) <= kLongestCheapCofactor) {
+        CheapFactoring inner;
+        const std::optional<PrimePower> rest = ClaimSmooth(number.get(), kCofactorFactorBits, inner);
+        for (PrimePower& power : inner.claimed)
+            result.claimed.push_back({std::move(power.prime), power.exponent * cofactor.exponent});
+        if (!rest) return;
+        left = {rest->prime, rest->exponent * cofactor.exponent};
+        prime = ProbablyPrime(left.prime);
+    }
+    if (prime) return result.claimed.push_back(std::move(left));
+    Whole power;
+    mpz_pow_ui(power.get_mpz_t(), left.prime.get_mpz_t(), left.exponent);
+    result.hard.push_back(std::move(power));
+}
+
+void ClaimCheaply(const Whole& part, CheapFactoring& result)
+{
+    if (part.fits_ulong_p()) return ClaimWordSize(part.get_ui(), result);
+    if (ProbablyPrime(part)) return result.claimed.push_back({part, 1});
+    FlintInteger number(part);
+    if (const std::optional<PrimePower> cofactor = ClaimSmooth(number.get(), kPartFactorBits, result))
+        ClaimCofactor(*cofactor, result);
+}
+
 bool ProvenPrime(const Whole& p, unsigned exponent)
 {
     if (p == MersenneWhole(exponent) && exponent > 2 && IsPrime(exponent))
@@ -78,20 +159,32 @@ void MersenneFactorisation::ReleaseThreadMemory()
 bool MersenneFactorisation::LucasLehmer(unsigned exponent)
 {
     const Whole candidate = MersenneWhole(exponent);
-    Whole s = 4;
-    for (unsigned i = 2; i < exponent; ++i) s = (s * s - 2) % candidate;
+    Whole s = 4, high;
+    for (unsigned i = 2; i < exponent; ++i) {
+        s = s * s + (candidate - 2); // s² − 2, kept non-negative
+        // 2^n ≡ 1: the bits above n fold down onto the low n, until s < 2^n.
+        while (mpz_sizeinbase(s.get_mpz_t(), 2) > exponent) {
+            mpz_tdiv_q_2exp(high.get_mpz_t(), s.get_mpz_t(), exponent);
+            mpz_tdiv_r_2exp(s.get_mpz_t(), s.get_mpz_t(), exponent);
+            s += high;
+        }
+        if (s == candidate) s = 0;
+    }
     return s == 0;
 }
 
-FactoringAttempt MersenneFactorisation::Attempt(unsigned exponent, unsigned budgetSeconds)
+FactoringAttempt MersenneFactorisation::Attempt(unsigned exponent, unsigned budgetSeconds,
+                                                const FactoringProcess::Wanted& wanted)
 {
     if (exponent == 0) return {FactoringStatus::Failed, {}};
-    if (exponent > 2 && IsPrime(exponent) && LucasLehmer(exponent))
-        return {FactoringStatus::Factored, {{MersenneWhole(exponent), 1}}};
-    std::vector<Whole> parts;
+    CheapFactoring cheap;
     for (unsigned d = 2; d <= exponent; ++d)
-        if (exponent % d == 0) parts.push_back(CyclotomicAtTwo(d));
-    return FactoringProcess::Factor(parts, budgetSeconds);
+        if (exponent % d == 0) ClaimCheaply(CyclotomicAtTwo(d), cheap);
+    if (cheap.hard.empty()) return {FactoringStatus::Factored, std::move(cheap.claimed)};
+    FactoringAttempt attempt = FactoringProcess::Factor(cheap.hard, budgetSeconds, wanted);
+    if (attempt.status != FactoringStatus::Factored) return attempt;
+    attempt.factors.insert(attempt.factors.begin(), cheap.claimed.begin(), cheap.claimed.end());
+    return attempt;
 }
 
 std::optional<FactorList> MersenneFactorisation::Factor(unsigned exponent)

@@ -1,10 +1,13 @@
 // The proven factorisation of 2^n − 1: the second source of a pass's finds.
 //
 // 2^n − 1 is the product of the cyclotomic values Φ_d(2) over the divisors d of n,
-// each far smaller than the whole, so PARI factors them one by one, in a child
-// process under a budget of processor time (FactoringProcess). For a prime n the
-// Lucas–Lehmer test comes first: a Mersenne prime is proven by it and needs no
-// factoring. A factorisation is accepted only when every prime is
+// each far smaller than the whole. FLINT factors each in the process as far as it
+// can in a moment (a word-size part, trial division and ECM, and a cofactor of up
+// to 128 bits): most parts, every one up to n = 130, need nothing more, and a
+// probable prime is claimed whole (a Mersenne prime is then proven once, by the
+// Lucas–Lehmer test, in the check). Only what is left, the hard cofactors, goes to
+// PARI in a child process under a budget of processor time (FactoringProcess).
+// A factorisation is accepted only when every prime is
 // proven (the Lucas–Lehmer test, or FLINT's fmpz_is_prime answering "proven
 // prime") and the product of the prime powers is exactly 2^n − 1; anything less,
 // and the pass scans instead. Factorisations are computed once per exponent
@@ -18,9 +21,10 @@
 
 class MersenneFactorisation {
 public:
-    // PARI's factor list of 2^n − 1 (Lucas–Lehmer first for a prime n), not yet
-    // checked, or why there is none.
-    static FactoringAttempt Attempt(unsigned exponent, unsigned budgetSeconds = FactoringProcess::kBudgetSeconds);
+    // The factor list of 2^n − 1, FLINT's and PARI's, not yet checked, or why there
+    // is none; a child is started only for a hard part, and only while wanted.
+    static FactoringAttempt Attempt(unsigned exponent, unsigned budgetSeconds = FactoringProcess::kBudgetSeconds,
+                                    const FactoringProcess::Wanted& wanted = [] { return true; });
     // The factor list of Attempt, when there is one.
     static std::optional<FactorList> Factor(unsigned exponent);
     // A claimed factor list, accepted when every prime is proven and the product is
@@ -29,7 +33,8 @@ public:
     // Gives back the memory FLINT keeps for the calling thread; called last on a
     // thread that proved primes.
     static void ReleaseThreadMemory();
-    // Lucas–Lehmer: for an odd prime n, whether 2^n − 1 is prime.
+    // Lucas–Lehmer, reducing modulo 2^n − 1 by shifts and additions: for an odd
+    // prime n, whether 2^n − 1 is prime.
     static bool LucasLehmer(unsigned exponent);
 
     unsigned Exponent() const { return exponent_; }

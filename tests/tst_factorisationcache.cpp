@@ -56,7 +56,7 @@ struct FaultySources {
                                                : directory.toStdString());
         const Fault injected = fault;
         const auto counter = calls;
-        sources.factor = [injected, counter](unsigned exponent) -> FactoringAttempt {
+        sources.factor = [injected, counter](unsigned exponent, const FactoringProcess::Wanted&) -> FactoringAttempt {
             if (exponent != kExponent) return {FactoringStatus::Failed, {}}; // the next pass's
             ++*counter;
             switch (injected) {
@@ -185,9 +185,9 @@ void FactorisationCacheTest::accidentalFailureIsTriedAgain()
         FactorisationCache::Sources made = sources.Make();
         const auto failing = made.factor;
         const auto asked = std::make_shared<std::atomic<int>>(0);
-        made.factor = [failing, asked](unsigned exponent) {
-            if (exponent != kExponent) return failing(exponent);
-            return ++*asked == 1 ? failing(exponent) : MersenneFactorisation::Attempt(exponent);
+        made.factor = [failing, asked](unsigned exponent, const FactoringProcess::Wanted& wanted) {
+            if (exponent != kExponent) return failing(exponent, wanted);
+            return ++*asked == 1 ? failing(exponent, wanted) : MersenneFactorisation::Attempt(exponent);
         };
         FactorisationCache& cache = NewCache(std::move(made));
         QCOMPARE(AwaitAnswer(cache, kExponent).outcome, Outcome::Unavailable);
@@ -234,7 +234,7 @@ void FactorisationCacheTest::processesSharingTheStoreAgree()
     auto search = [&] {
         FactorisationCache::Sources sources = FactorisationCache::ProgramSources();
         sources.store = store;
-        sources.factor = [](unsigned n) {
+        sources.factor = [](unsigned n, const FactoringProcess::Wanted&) {
             return n > kLast ? FactoringAttempt{FactoringStatus::Failed, {}} : MersenneFactorisation::Attempt(n);
         };
         FactorisationCache& cache = NewCache(std::move(sources));

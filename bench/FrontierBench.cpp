@@ -33,8 +33,8 @@ FrontierRow MeasureExponent(unsigned n)
     FactoringAttempt attempt = MersenneFactorisation::Attempt(n);
     const double factoring = ChildrenSeconds() - childrenBefore + ThreadSeconds() - threadBefore;
     const double provingBefore = ThreadSeconds();
-    const char* outcome = "beyond budget";
-    if (attempt.status == FactoringStatus::Failed) outcome = "failed";
+    const char* outcome = "failed";
+    if (attempt.status == FactoringStatus::BeyondBudget) outcome = "beyond budget";
     if (attempt.status == FactoringStatus::Factored)
         outcome = MersenneFactorisation::Checked(n, std::move(attempt.factors)) ? "proven" : "refused";
     return {n, factoring, ThreadSeconds() - provingBefore, outcome};
@@ -83,12 +83,20 @@ void BenchCachedSearch(unsigned to)
     }
     const std::string command = "XDG_CACHE_HOME=" + std::string(directory) + " " + ORVALIS_CONSOLE +
                                 " --from 2 --to " + std::to_string(to) + " --workers 2 2>/dev/null";
-    for (const char* cache : {"empty", "full"}) {
+    struct Run {
+        double clock, processor;
+        int lines;
+    } runs[2]{};
+    for (Run& run : runs) {
         const double childrenBefore = ChildrenSeconds();
-        int lines = 0;
-        const double seconds = RunConsole(command, lines);
-        std::printf("orvalis-console --from 2 --to %u, %s cache: %.1f s on the clock, %.1f s of processor time, %d lines\n",
-                    to, cache, seconds, ChildrenSeconds() - childrenBefore, lines);
+        run.clock = RunConsole(command, run.lines);
+        run.processor = ChildrenSeconds() - childrenBefore;
     }
+    const Run &empty = runs[0], &full = runs[1];
+    std::printf("orvalis-console --from 2 --to %u --workers 2   empty cache   full cache   empty/full\n", to);
+    std::printf("%-44s %11.2f %12.2f %12.2f\n", "processor time, s", empty.processor, full.processor,
+                empty.processor / full.processor);
+    std::printf("%-44s %11.2f %12.2f %12.2f\n", "on the clock, s", empty.clock, full.clock, empty.clock / full.clock);
+    std::printf("%-44s %11d %12d\n", "lines", empty.lines, full.lines);
     std::system(("rm -rf " + std::string(directory)).c_str());
 }

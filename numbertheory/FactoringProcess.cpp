@@ -176,12 +176,13 @@ public:
         std::unique_lock lock(mutex_);
         const std::uint64_t ticket = nextTicket_++;
         waiting_.push_back(ticket);
-        while (busy_ || waiting_.front() != ticket) {
+        for (;;) {
             if (!wanted()) {
                 waiting_.erase(std::ranges::find(waiting_, ticket));
                 changed_.notify_all();
                 return false;
             }
+            if (!busy_ && waiting_.front() == ticket) break;
             changed_.wait_for(lock, std::chrono::milliseconds(kWantedPollMilliseconds));
         }
         waiting_.pop_front();

@@ -1,8 +1,10 @@
 // The factorisation cache under faults injected through its own sources: every
 // fault ends in an unavailable entry (the pass then does without) or in a proven
 // factorisation, never in a hang or an exception; the disk store is trusted only
-// as far as its records pass the check; the budget ends PARI's child process; and
-// memory stays flat over many factorisations.
+// as far as its records pass the check; the budget ends PARI's child process,
+// whatever the program inherited; a child killed from outside is started again;
+// one child runs at a time and none outlives what wanted it; and memory stays
+// flat over many factorisations.
 #include "Watchdog.h"
 
 #include "numbertheory/FactorisationCache.h"
@@ -13,9 +15,16 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -102,6 +111,116 @@ FactorisationCache::Answer AwaitAnswer(FactorisationCache& cache, unsigned expon
     return cache.Await(exponent, [] { return true; });
 }
 
+// The factoring children of this process now alive, found in /proc by their
+// parent and their command line.
+std::vector<pid_t> FactoringChildren()
+{
+    std::vector<pid_t> children;
+    DIR* processes = opendir("/proc");
+    if (!processes) return children;
+    while (const dirent* process = readdir(processes)) {
+        const pid_t pid = static_cast<pid_t>(std::atoi(process->d_name));
+        if (pid <= 0) continue;
+        const std::string directory = "/proc/" + std::string(process->d_name);
+        std::ifstream stat(directory + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const std::size_t nameEnd = line.rfind(')');
+        if (nameEnd == std::string::npos) continue;
+        std::istringstream fields(line.substr(nameEnd + 1));
+        char state = 0;
+        pid_t parent = 0;
+        fields >> state >> parent;
+        if (parent != getpid() || state == 'Z') continue;
+        std::ifstream commandLine(directory + "/cmdline");
+        const std::string arguments((std::istreambuf_iterator<char>(commandLine)), std::istreambuf_iterator<char>());
+        if (arguments.find("--orvalis-factoring-child") != std::string::npos) children.push_back(pid);
+    }
+    closedir(processes);
+    return children;
+}
+
+// The most factoring children seen alive at once, looked for without pause on a
+// thread of its own while it exists.
+class ChildCensus {
+public:
+    ChildCensus() : thread_([this] { Count(); }) {}
+    ~ChildCensus()
+    {
+        done_ = true;
+        thread_.join();
+    }
+    int Most() const { return most_; }
+
+private:
+    void Count()
+    {
+        while (!done_) most_ = std::max(most_.load(), static_cast<int>(FactoringChildren().size()));
+    }
+
+    std::atomic<bool> done_{false};
+    std::atomic<int> most_{0};
+    std::thread thread_;
+};
+
+// What the program inherited, set up in the test's process for the child to
+// inherit in turn, and undone.
+enum class Inherited { ClosedStandardDescriptors, IgnoredProcessorTimeSignal, BlockedProcessorTimeSignal };
+
+class InheritedSurroundings {
+public:
+    explicit InheritedSurroundings(Inherited inherited) : inherited_(inherited)
+    {
+        switch (inherited_) {
+        case Inherited::ClosedStandardDescriptors:
+            for (int standard = 0; standard < 3; ++standard) saved_[standard] = fcntl(standard, F_DUPFD_CLOEXEC, 3);
+            for (int standard = 0; standard < 3; ++standard) close(standard);
+            break;
+        case Inherited::IgnoredProcessorTimeSignal: previousAction_ = signal(SIGXCPU, SIG_IGN); break;
+        case Inherited::BlockedProcessorTimeSignal: {
+            sigset_t processorTime;
+            sigemptyset(&processorTime);
+            sigaddset(&processorTime, SIGXCPU);
+            pthread_sigmask(SIG_BLOCK, &processorTime, &previousMask_);
+            break;
+        }
+        }
+    }
+    ~InheritedSurroundings()
+    {
+        switch (inherited_) {
+        case Inherited::ClosedStandardDescriptors:
+            for (int standard = 0; standard < 3; ++standard) {
+                dup2(saved_[standard], standard);
+                close(saved_[standard]);
+            }
+            break;
+        case Inherited::IgnoredProcessorTimeSignal: signal(SIGXCPU, previousAction_); break;
+        case Inherited::BlockedProcessorTimeSignal: pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr); break;
+        }
+    }
+    InheritedSurroundings(const InheritedSurroundings&) = delete;
+    InheritedSurroundings& operator=(const InheritedSurroundings&) = delete;
+
+private:
+    Inherited inherited_;
+    int saved_[3]{};
+    sighandler_t previousAction_ = SIG_DFL;
+    sigset_t previousMask_{};
+};
+
+// The product of two primes of 45 digits, which PARI's quadratic sieve needs many
+// seconds for.
+Whole HardSemiprime()
+{
+    Whole p, q;
+    mpz_ui_pow_ui(p.get_mpz_t(), 10, 44);
+    mpz_nextprime(p.get_mpz_t(), p.get_mpz_t());
+    mpz_ui_pow_ui(q.get_mpz_t(), 10, 45);
+    mpz_nextprime(q.get_mpz_t(), q.get_mpz_t());
+    return p * q;
+}
+
 long ResidentKilobytes()
 {
     std::ifstream status("/proc/self/statm");
@@ -124,6 +243,10 @@ private slots:
     void storeFollowsTheBaseDirectoryRules_data();
     void storeFollowsTheBaseDirectoryRules();
     void budgetEndsTheFactoringProcess();
+    void inheritedSurroundingsLeaveTheChildAlone_data();
+    void inheritedSurroundingsLeaveTheChildAlone();
+    void childKilledFromOutsideIsStartedAgain();
+    void oneChildAtATimeAndNoneUnwanted();
     void memoryStaysFlatOverManyFactorisations();
 };
 
@@ -298,12 +421,99 @@ void FactorisationCacheTest::budgetEndsTheFactoringProcess()
     QCOMPARE(fermat6.factors.size(), std::size_t{2});
     QCOMPARE(fermat6.factors[0].prime, Whole(274177));
 
-    Whole p, q;
-    mpz_ui_pow_ui(p.get_mpz_t(), 10, 44);
-    mpz_nextprime(p.get_mpz_t(), p.get_mpz_t());
-    mpz_ui_pow_ui(q.get_mpz_t(), 10, 45);
-    mpz_nextprime(q.get_mpz_t(), q.get_mpz_t());
-    QCOMPARE(FactoringProcess::Factor({p * q}, 1).status, FactoringStatus::BeyondBudget);
+    QCOMPARE(FactoringProcess::Factor({HardSemiprime()}, 1).status, FactoringStatus::BeyondBudget);
+}
+
+void FactorisationCacheTest::inheritedSurroundingsLeaveTheChildAlone_data()
+{
+    QTest::addColumn<Inherited>("inherited");
+    QTest::newRow("descriptors 0-2 closed") << Inherited::ClosedStandardDescriptors;
+    QTest::newRow("SIGXCPU ignored") << Inherited::IgnoredProcessorTimeSignal;
+    QTest::newRow("SIGXCPU blocked") << Inherited::BlockedProcessorTimeSignal;
+}
+
+// The child's report and the budget's end hold whatever the program inherited:
+// its standard descriptors closed (a new pipe then takes their places), the
+// budget's signal ignored or blocked.
+void FactorisationCacheTest::inheritedSurroundingsLeaveTheChildAlone()
+{
+    QFETCH(Inherited, inherited);
+    Watchdog watchdog("factoring with inherited surroundings");
+    const Whole hard = HardSemiprime();
+    FactoringAttempt fermat6, beyond;
+    {
+        const InheritedSurroundings surroundings(inherited);
+        fermat6 = FactoringProcess::Factor({(Whole(1) << 64) + 1});
+        beyond = FactoringProcess::Factor({hard}, 1);
+    }
+    QCOMPARE(fermat6.status, FactoringStatus::Factored);
+    QCOMPARE(fermat6.factors.size(), std::size_t{2});
+    QCOMPARE(fermat6.factors[0].prime, Whole(274177));
+    QCOMPARE(fermat6.factors[1].prime, Whole(67280421310721));
+    QCOMPARE(beyond.status, FactoringStatus::BeyondBudget);
+}
+
+// The first child for n is killed as soon as its parent first looks whether it is
+// still wanted, which is before it can have ended (it needs more processor time
+// than the parent's first look waits); the cache starts another, and the answer
+// is the proven factorisation.
+void FactorisationCacheTest::childKilledFromOutsideIsStartedAgain()
+{
+    Watchdog watchdog("factoring after a killed child");
+    constexpr unsigned kHardExponent = 149; // a part of 2^149 − 1 needs PARI
+    QTemporaryDir directory;
+    FactorisationCache::Sources sources = FactorisationCache::ProgramSources();
+    sources.store = FactorisationStore(directory.path().toStdString());
+    const auto calls = std::make_shared<std::atomic<int>>(0);
+    const auto kills = std::make_shared<std::atomic<int>>(0);
+    sources.factor = [calls, kills](unsigned exponent, const FactoringProcess::Wanted& wanted) {
+        if (exponent != kHardExponent) return FactoringAttempt{FactoringStatus::Failed, {}};
+        ++*calls;
+        return MersenneFactorisation::Attempt(exponent, FactoringProcess::kBudgetSeconds, [&] {
+            if (kills->load() == 0)
+                for (const pid_t child : FactoringChildren()) kills->fetch_add(kill(child, SIGKILL) == 0 ? 1 : 0);
+            return wanted();
+        });
+    };
+    FactorisationCache& cache = NewCache(std::move(sources));
+    const FactorisationCache::Answer answer = AwaitAnswer(cache, kHardExponent);
+    QCOMPARE(kills->load(), 1);
+    QCOMPARE(calls->load(), 2);
+    QCOMPARE(answer.outcome, Outcome::Ready);
+    QCOMPARE(answer.factorisation->Candidate(), MersenneWhole(kHardExponent));
+}
+
+// Searches start at exponents whose factorisations need PARI for minutes, are
+// stopped or moved elsewhere, from two threads as from two windows' workers: never
+// more than one factoring child is alive, and none once nothing is wanted.
+void FactorisationCacheTest::oneChildAtATimeAndNoneUnwanted()
+{
+    Watchdog watchdog("starting and stopping hard factorisations");
+    QTemporaryDir directory;
+    FactorisationCache::Sources sources = FactorisationCache::ProgramSources();
+    sources.store = FactorisationStore(directory.path().toStdString());
+    FactorisationCache& cache = NewCache(std::move(sources));
+    constexpr unsigned kHardExponents[] = {277, 289, 293, 311, 313, 317};
+    constexpr int kPollsBeforeStop = 8;
+    int mostAlive = 0;
+    {
+        const ChildCensus census;
+        for (int round = 0; round < 4; ++round) {
+            std::vector<std::thread> workers;
+            for (int worker = 0; worker < 2; ++worker)
+                workers.emplace_back([&cache, &kHardExponents, round, worker] {
+                    int polls = 0;
+                    cache.Await(kHardExponents[(2 * round + worker) % std::size(kHardExponents)],
+                                [&polls] { return ++polls < kPollsBeforeStop; });
+                });
+            for (std::thread& worker : workers) worker.join();
+            if (round % 2 == 1) cache.SearchStopped(); // else the next round starts elsewhere
+        }
+        cache.SearchStopped();
+        while (!FactoringChildren().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        mostAlive = census.Most();
+    }
+    QVERIFY2(mostAlive <= 1, qPrintable(QStringLiteral("%1 children alive at once").arg(mostAlive)));
 }
 
 // 200 factorisations, each on a thread of its own with a child process: what the

@@ -10,6 +10,7 @@
 #include "search/OrvalisThread.h"
 #include "ui/PassTooltips.h"
 #include "ui/Version.h"
+#include "numbertheory/FactorisationCache.h"
 #include "numbertheory/PassSlices.h"
 
 #include <QCloseEvent>
@@ -144,10 +145,13 @@ void TMainForm::FormCreate(QObject*)
 
 // Closing does not wait for a running pass: it clears Started as well as asking the
 // workers to end, so each leaves its slice at its next test instead of running on.
+// The workers leave, and no factorisation is fetched ahead for a pass that will
+// not come.
 void TMainForm::FormClose(QObject*)
 {
     Started = false;
     TerminateWorkers(Cores_In_System);
+    FactorisationCache::Shared().SearchStopped();
 }
 
 // Every worker of every slot ends and is disposed of while the window still stands,
@@ -228,6 +232,7 @@ void TMainForm::StopSearch()
     Started = false;
     Pow = StrToInt(Start_Pow_CB->Text());
     TerminateWorkers(Cores_Count);
+    FactorisationCache::Shared().SearchStopped();
     Memo->AddLine("Поиск прерван!"_a);
     Timer1->SetEnabled(false);
 }

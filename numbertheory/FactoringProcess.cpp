@@ -389,7 +389,16 @@ FactoringAttempt FactoringProcess::Factor(const std::vector<Whole>& numbers, uns
         return {FactoringStatus::Failed, {}};
     }
     std::string text;
-    const ReportEnd reportEnd = ReadReport(report[0], ReportCap(decimals), wanted, text);
+    ReportEnd reportEnd = ReportEnd::Unwanted;
+    try {
+        reportEnd = ReadReport(report[0], ReportCap(decimals), wanted, text);
+    } catch (...) {
+        // No child outlives its wait: it would not die with this thread, which goes on.
+        kill(child, SIGKILL);
+        WaitForChild(child);
+        close(report[0]);
+        throw;
+    }
     close(report[0]);
     if (reportEnd != ReportEnd::Whole) kill(child, SIGKILL);
     const ChildEnd end = WaitForChild(child);

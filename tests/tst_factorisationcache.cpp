@@ -245,6 +245,7 @@ private slots:
     void budgetEndsTheFactoringProcess();
     void inheritedSurroundingsLeaveTheChildAlone_data();
     void inheritedSurroundingsLeaveTheChildAlone();
+    void easyExponentsNeedNoChild();
     void childKilledFromOutsideIsStartedAgain();
     void oneChildAtATimeAndNoneUnwanted();
     void memoryStaysFlatOverManyFactorisations();
@@ -451,6 +452,22 @@ void FactorisationCacheTest::inheritedSurroundingsLeaveTheChildAlone()
     QCOMPARE(fermat6.factors[0].prime, Whole(274177));
     QCOMPARE(fermat6.factors[1].prime, Whole(67280421310721));
     QCOMPARE(beyond.status, FactoringStatus::BeyondBudget);
+}
+
+// Every 2^n − 1 up to n = 130 (n = 1 the empty product) is factored in the process:
+// a child would first ask whether it is wanted, and is told no.
+void FactorisationCacheTest::easyExponentsNeedNoChild()
+{
+    Watchdog watchdog("factoring without a child");
+    for (unsigned n = 1; n <= 130; ++n) {
+        bool childAsked = false;
+        FactoringAttempt attempt = MersenneFactorisation::Attempt(n, FactoringProcess::kBudgetSeconds, [&] {
+            childAsked = true;
+            return false;
+        });
+        QVERIFY2(!childAsked && attempt.status == FactoringStatus::Factored, qPrintable(QString::number(n)));
+        QVERIFY2(MersenneFactorisation::Checked(n, std::move(attempt.factors)), qPrintable(QString::number(n)));
+    }
 }
 
 // The first child for n is killed as soon as its parent first looks whether it is

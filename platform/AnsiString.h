@@ -21,6 +21,9 @@ public:
     bool isEmpty() const { return bytes_.empty(); }
     std::size_t length() const { return bytes_.size(); }
 
+    // Replaces the text by these bytes, in the storage it has when they fit.
+    void assign(std::string_view bytes) { bytes_.assign(bytes); }
+
     QString toQString() const;
     std::string toUtf8() const;
 

@@ -1,11 +1,43 @@
+// The caption's record-now, paint-later rule: a change asks for one paint, and
+// further changes before it is served only replace the text it will draw.
 #include "platform/StaticText.h"
 
+#include <QPainter>
+#include <QStyle>
+
 TStaticText::TStaticText(QWidget* parent, const AnsiString& caption, Qt::Alignment alignment)
-    : QLabel(parent)
+    : QFrame(parent), caption_(caption), alignment_(alignment | Qt::AlignVCenter)
 {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    setAlignment(alignment | Qt::AlignVCenter);
-    setTextFormat(Qt::PlainText);
     setFocusPolicy(Qt::NoFocus);
-    SetCaption(caption);
+}
+
+void TStaticText::SetCaption(std::string_view bytes)
+{
+    if (bytes == caption_.bytes()) return;
+    caption_.assign(bytes);
+    if (paintAsked_) return;
+    paintAsked_ = true;
+    update();
+}
+
+void TStaticText::paintEvent(QPaintEvent* event)
+{
+    paintAsked_ = false;
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    style()->drawItemText(&painter, TextRect(), static_cast<int>(QStyle::visualAlignment(layoutDirection(), alignment_)),
+                          palette(), isEnabled(), caption_.toQString(), foregroundRole());
+}
+
+// The frame's inside, less the indent a framed label keeps from the side its text
+// is aligned to.
+QRect TStaticText::TextRect() const
+{
+    QRect inside = contentsRect();
+    const int indent = fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2;
+    const Qt::Alignment aligned = QStyle::visualAlignment(layoutDirection(), alignment_);
+    if (aligned & Qt::AlignLeft) inside.setLeft(inside.left() + indent);
+    if (aligned & Qt::AlignRight) inside.setRight(inside.right() - indent);
+    return inside;
 }

@@ -7,10 +7,8 @@ TStatusBar::TStatusBar(QWidget* parent, int firstPanelWidth) : QWidget(parent)
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    for (QLabel*& panel : panels_) {
-        panel = new QLabel(this);
-        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        panel->setTextFormat(Qt::PlainText);
+    for (TStaticText*& panel : panels_) {
+        panel = new TStaticText(this, AnsiString(), Qt::AlignLeft);
         layout->addWidget(panel);
     }
     panels_[0]->setFixedWidth(firstPanelWidth);
@@ -19,10 +17,10 @@ TStatusBar::TStatusBar(QWidget* parent, int firstPanelWidth) : QWidget(parent)
 
 void TStatusBar::SetPanelText(int panel, const AnsiString& text)
 {
-    panels_.at(static_cast<std::size_t>(panel))->setText(text.toQString());
+    panels_.at(static_cast<std::size_t>(panel))->SetCaption(text);
 }
 
-AnsiString TStatusBar::PanelText(int panel) const
+const AnsiString& TStatusBar::PanelText(int panel) const
 {
-    return AnsiString::fromQString(panels_.at(static_cast<std::size_t>(panel))->text());
+    return panels_.at(static_cast<std::size_t>(panel))->Caption();
 }

@@ -1,10 +1,11 @@
 // A status bar of two sunken text panels: the first of a fixed width, the last
-// reaching the bar's right end.
+// reaching the bar's right end. A panel's text follows the caption's rule
+// (TStaticText): recorded at once, painted at the next frame.
 #pragma once
 
 #include "platform/AnsiString.h"
+#include "platform/StaticText.h"
 
-#include <QLabel>
 #include <QWidget>
 
 #include <array>
@@ -14,8 +15,8 @@ public:
     TStatusBar(QWidget* parent, int firstPanelWidth);
 
     void SetPanelText(int panel, const AnsiString& text);
-    AnsiString PanelText(int panel) const;
+    const AnsiString& PanelText(int panel) const;
 
 private:
-    std::array<QLabel*, 2> panels_;
+    std::array<TStaticText*, 2> panels_;
 };

@@ -17,6 +17,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <climits>
@@ -35,7 +36,7 @@ std::atomic<unsigned> scanWithheld{0}; // see ThreadClass::WithholdScan
 // seconds, so it is formed again only when one of them (or the locale) changes:
 // about once a second, where reports come many times a millisecond. Interface
 // thread only.
-AnsiString TimeCaption(TDateTime finish, TDateTime past, TDateTime left)
+const AnsiString& TimeCaption(TDateTime finish, TDateTime past, TDateTime left)
 {
     struct Shown {
         std::int64_t finish, past, left;
@@ -277,20 +278,23 @@ void ThreadClass::ShowProgress()
 
 // Lists every slot of the pass; a slot emptied meanwhile (a report that outlived its
 // pass) is passed over. The tallies are digits and separators only, written
-// straight into one buffer: this runs at every find.
+// straight into a buffer on the stack, then into a text kept for them: this runs
+// at every find, on the interface thread alone.
 void ThreadClass::ShowDelitel()
 {
     SearchWindow* form = MainForm;
     form->SetDelitelCountCaption(IntToStr(form->All_Delitel_Count));
-    std::string tallies;
-    tallies.reserve(16 * static_cast<std::size_t>(form->Cores_Count));
+    constexpr std::size_t kTallyWidth = 16; // ten digits and " | "
+    std::array<char, kTallyWidth * kMaxWorkers> digits;
+    char* end = digits.data();
     for (int i = 0; i < form->Cores_Count; ++i)
         if (const ThreadClass* worker = form->Threads.at(i)) {
-            char digits[16];
-            const auto end = std::to_chars(std::begin(digits), std::end(digits), worker->Delitel_Count.load()).ptr;
-            tallies.append(digits, end).append(" | ");
+            end = std::to_chars(end, end + kTallyWidth, worker->Delitel_Count.load()).ptr;
+            end = std::copy_n(" | ", 3, end);
         }
-    form->SetTalliesCaption(AnsiString::fromBytes(std::move(tallies)));
+    static AnsiString tallies; // its storage kept from find to find
+    tallies.assign(std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())));
+    form->SetTalliesCaption(tallies);
 }
 
 int ThreadClass::ProgressPercent(Extended T, Extended S, Extended E)

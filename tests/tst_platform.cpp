@@ -6,6 +6,8 @@
 #include "platform/Form.h"
 #include "platform/Gauge.h"
 #include "platform/Memo.h"
+#include "platform/StaticText.h"
+#include "platform/StatusBar.h"
 #include "search/OrvalisThread.h"
 #include "platform/SysUtils.h"
 
@@ -21,6 +23,25 @@ namespace {
 
 constexpr double kSecond = 1.0 / 86400;
 constexpr qint64 kFrameMs = 16; // the form paints its changes once a frame of this length
+
+// Counts its paints, and keeps the caption the latest one drew.
+class CountedCaption : public TStaticText {
+public:
+    CountedCaption(QWidget* parent, const AnsiString& caption) : TStaticText(parent, caption, Qt::AlignLeft)
+    {
+        setGeometry(0, 0, 300, 20);
+    }
+    int paints = 0;
+    AnsiString painted;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        ++paints;
+        painted = Caption();
+        TStaticText::paintEvent(event);
+    }
+};
 
 // Counts its paints.
 class PaintCounter : public QWidget {
@@ -80,6 +101,8 @@ private slots:
     void gaugeDrawsWholeDevicePixels();
     void nowIsTheLocalDateAndTime();
     void formPaintsEveryChangeAndABurstOnce();
+    void captionReadsBackAtOnceAndPaintsOnceAFrame_data();
+    void captionReadsBackAtOnceAndPaintsOnceAFrame();
 };
 
 void PlatformTest::textIsHeldInCodePage1251()
@@ -465,6 +488,53 @@ void PlatformTest::formPaintsEveryChangeAndABurstOnce()
     const qint64 framesSpanned = burstMs / kFrameMs + 3;
     QVERIFY2(widget->paints - before <= framesSpanned,
              qPrintable(QString("%1 paints in %2 ms").arg(widget->paints - before).arg(burstMs)));
+}
+
+void PlatformTest::captionReadsBackAtOnceAndPaintsOnceAFrame_data()
+{
+    QTest::addColumn<QStringList>("captions"); // set in this order between two frames
+
+    QStringList counts;
+    for (int count = 1; count <= 1000; ++count) counts << QString::number(count);
+    QTest::newRow("a tally counted up") << counts;
+    QTest::newRow("longer, then shorter texts") << QStringList{
+        QString::fromUtf8("Финишное время: 16.12.2026 01:02:03. Прошло: 0:00:01, Осталось: 0:10:00"),
+        QString::fromUtf8("Финишное время: 16.12.2026 1:02:03. Прошло: 0:00:02, Осталось: 0:09:59"), QStringLiteral("7"),
+        QStringLiteral("12 | 5 | ")};
+    QTest::newRow("the same text again and again") << QStringList(50, QStringLiteral("3 | 4 | "));
+}
+
+// Every caption set reads back at once; none is painted until the event loop runs,
+// and then one paint shows the latest. A change after that paint is painted again.
+void PlatformTest::captionReadsBackAtOnceAndPaintsOnceAFrame()
+{
+    QFETCH(QStringList, captions);
+    TForm form;
+    auto* caption = new CountedCaption(&form, "Не найдено"_a);
+    auto* statusBar = new TStatusBar(&form, 100);
+    statusBar->setGeometry(0, 30, 300, 19);
+    form.resize(300, 50);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTRY_VERIFY(caption->paints > 0);
+    QTest::qWait(4 * kFrameMs); // the paints that follow a window's first show
+
+    const int before = caption->paints;
+    for (const QString& text : captions) {
+        caption->SetCaption(AnsiString::fromQString(text));
+        statusBar->SetPanelText(1, AnsiString::fromQString(text));
+        QCOMPARE(caption->text(), text);
+        QCOMPARE(statusBar->PanelText(1).toQString(), text);
+    }
+    QCOMPARE(caption->paints, before);
+    QTRY_COMPARE(caption->paints, before + 1);
+    QCOMPARE(caption->painted.toQString(), captions.last());
+    QTest::qWait(4 * kFrameMs);
+    QCOMPARE(caption->paints, before + 1);
+
+    caption->SetCaption("Не найдено"_a);
+    QTRY_COMPARE(caption->paints, before + 2);
+    QCOMPARE(caption->painted, "Не найдено"_a);
 }
 
 QTEST_MAIN(PlatformTest)

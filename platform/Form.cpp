@@ -2,6 +2,8 @@
 // widget first changes after a paint, then held by the toolkit until one is
 // served, however many changes follow. An early request is set aside here and
 // served when the frame ends; a repaint asked for at once is served as it comes.
+// The areas held for the next frame are marked for painting just before a frame
+// is painted, so they join its paint.
 #include "platform/Form.h"
 
 #include "platform/WindowManager.h"
@@ -30,9 +32,39 @@ TForm::TForm()
 
 void TForm::RepaintNow(QWidget* widget)
 {
+    if (auto* form = dynamic_cast<TForm*>(widget->window())) form->MarkHeldAreas(widget);
     gRepaintingNow = true;
     widget->repaint();
     gRepaintingNow = false;
+}
+
+void TForm::PaintAtNextFrame(QWidget* widget, const QRect& area)
+{
+    auto* form = dynamic_cast<TForm*>(widget->window());
+    if (!form) {
+        widget->update(area);
+        return;
+    }
+    form->heldAreas_.push_back({widget, area});
+    form->ArrangeFrameEnd();
+}
+
+void TForm::ArrangeFrameEnd()
+{
+    if (frameEnd_.isActive()) return;
+    const qint64 sincePaint = sinceLastPaint_.isValid() ? sinceLastPaint_.elapsed() : kFrameMs;
+    frameEnd_.start(static_cast<int>(std::max<qint64>(0, kFrameMs - sincePaint)));
+}
+
+// Marks the held areas of within and its children for painting.
+void TForm::MarkHeldAreas(const QWidget* within)
+{
+    std::erase_if(heldAreas_, [within](const HeldArea& held) {
+        if (!held.widget) return true;
+        if (held.widget != within && !within->isAncestorOf(held.widget)) return false;
+        held.widget->update(held.area);
+        return true;
+    });
 }
 
 void TForm::SetDesignPosition(QPoint position)
@@ -89,16 +121,18 @@ bool TForm::HoldUntilFrameEnd(QEvent* event)
 {
     if (event->type() != QEvent::UpdateRequest) return false;
     if (!gRepaintingNow && sinceLastPaint_.isValid() && sinceLastPaint_.elapsed() < kFrameMs) {
-        if (!frameEnd_.isActive()) frameEnd_.start(static_cast<int>(kFrameMs - sinceLastPaint_.elapsed()));
+        ArrangeFrameEnd();
         return true;
     }
-    frameEnd_.stop();
+    if (!gRepaintingNow) MarkHeldAreas(this);
+    if (heldAreas_.empty()) frameEnd_.stop();
     sinceLastPaint_.start();
     return false;
 }
 
 void TForm::PaintPendingChanges()
 {
+    MarkHeldAreas(this);
     QEvent paint(QEvent::UpdateRequest);
     sinceLastPaint_.start();
     QWidget::event(&paint);

@@ -6,6 +6,10 @@
 // paint of the changed captions; a screen shows one state a frame, so the paints in
 // between change nothing anyone sees. A change within a frame of the latest paint
 // is painted when that frame ends, together with every other change made meanwhile.
+// A control that records its state at once and paints it later (a caption, the
+// gauge) asks for its paint with PaintAtNextFrame: its area is marked for painting
+// only when the frame is painted, so a repaint asked for at once of another control
+// (RepaintNow) paints that control alone, not every caption changed meanwhile.
 //
 // A window laid out for one screen may open on a smaller one. The window opens at
 // its design position when the whole of it, frame included, lies in the available
@@ -20,16 +24,23 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
+
+#include <vector>
 
 class TForm : public QWidget {
 public:
     TForm();
     void Refresh() { RepaintNow(this); }
 
-    // Repaints a widget of a window at once, whenever it last painted.
+    // Repaints a widget of a window at once, whenever it last painted, with the
+    // changes its controls hold for the next frame.
     static void RepaintNow(QWidget* widget);
+    // Paints this area of a widget with the next frame of its window (at once,
+    // as any change, where the widget is not on a TForm).
+    static void PaintAtNextFrame(QWidget* widget, const QRect& area);
 
     // Where the frame's top-left corner goes at the first show.
     void SetDesignPosition(QPoint position);
@@ -46,12 +57,19 @@ private:
 
     bool HoldUntilFrameEnd(QEvent* event);
     void PaintPendingChanges();
+    void ArrangeFrameEnd();
+    void MarkHeldAreas(const QWidget* within);
     static bool MayFollowTheFrame(const QEvent* event);
     void PlaceOnceFrameKnown();
     void PlaceFrame(const QWindow& window, const QMargins& margins);
 
     QElapsedTimer sinceLastPaint_;
     QTimer frameEnd_; // runs while changes wait for the end of the frame
+    struct HeldArea {
+        QPointer<QWidget> widget;
+        QRect area;
+    };
+    std::vector<HeldArea> heldAreas_; // to be marked for painting with the next frame
     QPoint designPosition_;
     Placement placement_ = Placement::NotYet;
 };

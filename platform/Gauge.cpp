@@ -36,7 +36,7 @@ void TCGauge::SetProgress(int progress)
     const int clamped = std::clamp(progress, kMinValue, kMaxValue);
     if (clamped == progress_) return;
     progress_ = clamped;
-    update();
+    TForm::PaintAtNextFrame(this, rect());
 }
 
 void TCGauge::paintEvent(QPaintEvent*)

@@ -1,6 +1,7 @@
 // A horizontal bar gauge over 0..100: a sky-blue bar on white in a single-line
 // border, with the whole percentage and "%" centred on it. Progress is clamped to
-// the range and reads back as stored; Refresh repaints at once, unless the gauge
+// the range and reads back as stored at once; a change is painted with the
+// window's next frame, and Refresh repaints the gauge alone at once, unless it
 // already shows its progress (a search refreshes it at every report, and the
 // percentage changes about a hundred times a slice).
 //

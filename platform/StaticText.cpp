@@ -2,6 +2,9 @@
 // further changes before it is served only replace the text it will draw.
 #include "platform/StaticText.h"
 
+#include "platform/Form.h"
+
+#include <QPaintEvent>
 #include <QPainter>
 #include <QStyle>
 
@@ -16,15 +19,16 @@ void TStaticText::SetCaption(std::string_view bytes)
 {
     if (bytes == caption_.bytes()) return;
     caption_.assign(bytes);
-    if (paintAsked_) return;
+    if (paintAsked_ || !isVisible()) return; // a hidden caption is painted in full when shown
     paintAsked_ = true;
-    update();
+    TForm::PaintAtNextFrame(this, contentsRect());
 }
 
+// A change of the text repaints the inside alone: the frame stays as painted.
 void TStaticText::paintEvent(QPaintEvent* event)
 {
     paintAsked_ = false;
-    QFrame::paintEvent(event);
+    if (!contentsRect().contains(event->rect())) QFrame::paintEvent(event);
     QPainter painter(this);
     style()->drawItemText(&painter, TextRect(), static_cast<int>(QStyle::visualAlignment(layoutDirection(), alignment_)),
                           palette(), isEnabled(), caption_.toQString(), foregroundRole());

@@ -2,8 +2,8 @@
 // the status bar show it.
 //
 // Setting the caption records it at once and asks for a paint; the caption is
-// drawn at the window's next paint, at most once a screen frame, from the latest
-// text. Caption reads back the latest text at once. A search sets its captions at
+// drawn at the window's next frame (TForm::PaintAtNextFrame), at most once a
+// screen frame, from the latest text. Caption reads back the latest text at once. A search sets its captions at
 // every find, many times a millisecond; the text is kept in its 8-bit form and
 // turned into Unicode only when it is painted, so a caption set a thousand times
 // between two frames costs a thousand byte copies and one conversion. The text is

@@ -504,8 +504,9 @@ void PlatformTest::captionReadsBackAtOnceAndPaintsOnceAFrame_data()
     QTest::newRow("the same text again and again") << QStringList(50, QStringLiteral("3 | 4 | "));
 }
 
-// Every caption set reads back at once; none is painted until the event loop runs,
-// and then one paint shows the latest. A change after that paint is painted again.
+// Every caption set reads back at once; none is painted until the event loop runs
+// (nor by a repaint at once of another control), and then one paint shows the
+// latest. A change after that paint is painted again.
 void PlatformTest::captionReadsBackAtOnceAndPaintsOnceAFrame()
 {
     QFETCH(QStringList, captions);
@@ -513,7 +514,9 @@ void PlatformTest::captionReadsBackAtOnceAndPaintsOnceAFrame()
     auto* caption = new CountedCaption(&form, "Не найдено"_a);
     auto* statusBar = new TStatusBar(&form, 100);
     statusBar->setGeometry(0, 30, 300, 19);
-    form.resize(300, 50);
+    auto* gauge = new TCGauge(&form);
+    gauge->setGeometry(0, 50, 300, 16);
+    form.resize(300, 70);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QTRY_VERIFY(caption->paints > 0);
@@ -526,6 +529,8 @@ void PlatformTest::captionReadsBackAtOnceAndPaintsOnceAFrame()
         QCOMPARE(caption->text(), text);
         QCOMPARE(statusBar->PanelText(1).toQString(), text);
     }
+    gauge->SetProgress(gauge->Progress() + 1);
+    gauge->Refresh(); // paints the gauge alone
     QCOMPARE(caption->paints, before);
     QTRY_COMPARE(caption->paints, before + 1);
     QCOMPARE(caption->painted.toQString(), captions.last());

@@ -74,29 +74,45 @@ void BenchFactoringFrontier(unsigned from, unsigned to)
     for (std::size_t i = 0; i < std::min<std::size_t>(10, rows.size()); ++i) PrintRow(rows[i]);
 }
 
-void BenchCachedSearch(unsigned to)
+// One fresh cache directory: the search to the highest end on the empty cache fills
+// it; then each search on the full cache.
+void BenchCachedSearch(std::vector<unsigned> ends)
 {
     char directory[] = "/tmp/orvalis-bench-cache-XXXXXX";
-    if (!mkdtemp(directory)) {
+    if (ends.empty() || !mkdtemp(directory)) {
         std::perror("cache directory");
         return;
     }
-    const std::string command = "XDG_CACHE_HOME=" + std::string(directory) + " " + ORVALIS_CONSOLE +
-                                " --from 2 --to " + std::to_string(to) + " --workers 2 2>/dev/null";
+    std::ranges::sort(ends);
     struct Run {
+        const char* cache;
+        unsigned to;
         double clock, processor;
         int lines;
-    } runs[2]{};
-    for (Run& run : runs) {
+    };
+    std::vector<Run> runs;
+    const auto search = [&](const char* cache, unsigned to) {
+        const std::string command = "XDG_CACHE_HOME=" + std::string(directory) + " " + ORVALIS_CONSOLE
+                                  + " --from 2 --to " + std::to_string(to) + " --workers 2 2>/dev/null";
+        Run run{cache, to, 0, 0, 0};
         const double childrenBefore = ChildrenSeconds();
         run.clock = RunConsole(command, run.lines);
         run.processor = ChildrenSeconds() - childrenBefore;
-    }
-    const Run &empty = runs[0], &full = runs[1];
-    std::printf("orvalis-console --from 2 --to %u --workers 2   empty cache   full cache   empty/full\n", to);
-    std::printf("%-44s %11.2f %12.2f %12.2f\n", "processor time, s", empty.processor, full.processor,
-                empty.processor / full.processor);
-    std::printf("%-44s %11.2f %12.2f %12.2f\n", "on the clock, s", empty.clock, full.clock, empty.clock / full.clock);
-    std::printf("%-44s %11d %12d\n", "lines", empty.lines, full.lines);
+        runs.push_back(run);
+    };
+    search("empty", ends.back());
+    for (const unsigned to : ends) search("full", to);
+    const Run &empty = runs.front(), &fullToHighest = runs.back();
+    std::printf("orvalis-console --from 2 --workers 2 %8s", "");
+    for (const Run& run : runs) std::printf("  %5s, --to %3u", run.cache, run.to);
+    std::printf("  empty/full\n");
+    const auto row = [&](const char* name, auto value) {
+        std::printf("%-36s", name);
+        for (const Run& run : runs) std::printf(" %17.2f", static_cast<double>(value(run)));
+        std::printf(" %11.2f\n", static_cast<double>(value(empty)) / static_cast<double>(value(fullToHighest)));
+    };
+    row("processor time, s", [](const Run& run) { return run.processor; });
+    row("on the clock, s", [](const Run& run) { return run.clock; });
+    row("lines", [](const Run& run) { return run.lines; });
     std::system(("rm -rf " + std::string(directory)).c_str());
 }

@@ -3,8 +3,11 @@
 // full cache of factorisations.
 #pragma once
 
+#include <vector>
+
 // Per n of [from, to]: PARI's time in its child process and FLINT's proofs; then
 // the slowest ten and those beyond the budget.
 void BenchFactoringFrontier(unsigned from, unsigned to);
-// orvalis-console --from 2 --to `to` twice on one fresh cache directory.
-void BenchCachedSearch(unsigned to);
+// orvalis-console --from 2 --to the highest of ends on a fresh cache directory,
+// then --to each of ends on the cache it filled.
+void BenchCachedSearch(std::vector<unsigned> ends);

@@ -17,7 +17,8 @@
 // n = 89 with two workers and prints its verdict and its time on the clock.
 // --frontier FROM TO times the factorisation of each 2^n − 1 of the range alone
 // (FrontierBench), --cached-search TO the console's search from 2 with an empty and
-// then a full cache of factorisations.
+// then a full cache of factorisations; --cached-search alone, the search to 300 on
+// an empty cache, then to 276 and to 300 on the full one.
 #include "ProcessorTime.h"
 #include "FindCostBench.h"
 #include "FrontierBench.h"
@@ -44,6 +45,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The searches --cached-search times on a full cache unless given one end.
+const std::vector<unsigned> kCachedSearchEnds = {276, 300};
 
 constexpr Extended kLiteralPrefixPerSlice = 10'000'000; // about half a second of the literal loop
 
@@ -288,15 +292,16 @@ int main(int argc, char** argv)
         BenchFactoringFrontier(static_cast<unsigned>(std::atoi(argv[2])), static_cast<unsigned>(std::atoi(argv[3])));
         return 0;
     }
-    if (argc == 3 && std::strcmp(argv[1], "--cached-search") == 0) {
-        BenchCachedSearch(static_cast<unsigned>(std::atoi(argv[2])));
+    if ((argc == 2 || argc == 3) && std::strcmp(argv[1], "--cached-search") == 0) {
+        BenchCachedSearch(argc == 3 ? std::vector<unsigned>{static_cast<unsigned>(std::atoi(argv[2]))}
+                                    : kCachedSearchEnds);
         return 0;
     }
     Options options;
     if (!ParseOptions(argc, argv, options)) {
         std::fprintf(stderr,
                      "usage: %s [--n89 | --find-cost] [--n180] [--busy K (0 to 64)] | --frontier FROM TO | "
-                     "--cached-search TO\n",
+                     "--cached-search [TO]\n",
                      argv[0]);
         return 2;
     }

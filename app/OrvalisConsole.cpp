@@ -72,6 +72,13 @@ void placeBeyondReachForTests()
     ThreadClass::WithholdScan(static_cast<unsigned>(n));
 }
 
+// Told on the factoring thread that refused the record; one line, written whole.
+void reportRefusedRecord(const FactorisationCache::RefusedRecord& record)
+{
+    std::fprintf(stderr, "orvalis-console: the factorisation record %s is refused (%s): 2^%u - 1 is factored afresh\n",
+                 ConsoleCommandLine::escaped(record.path).c_str(), record.why, record.exponent);
+}
+
 void reportFailure(const QString& message)
 {
     const std::string text = message.isEmpty() ? std::string("the search failed")
@@ -118,6 +125,7 @@ int runSearch(const ConsoleCommandLine& commandLine, char* programName, ConsoleS
     ConsoleApplication application(qtArgumentCount, qtArguments);
     InstallQtTranslation(application);
     placeBeyondReachForTests();
+    FactorisationCache::Shared().OnRefusedRecord(reportRefusedRecord);
     TMainForm form;
     MainForm = &form;
     ConsoleRun run(form, commandLine);

@@ -2,6 +2,8 @@
 // pipe, and how its end is read.
 #include "numbertheory/FactoringProcess.h"
 
+#include "numbertheory/FactorListText.h"
+
 #include <pari/pari.h>
 
 #include <fcntl.h>
@@ -22,7 +24,6 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -356,19 +357,19 @@ FactoringStatus StatusOfEnd(const ChildEnd& end, unsigned budgetSeconds)
     return FactoringStatus::Killed;
 }
 
-FactoringAttempt ParsedReport(const std::string& report)
+// Each number has its bits, so their product is below 2^(the sum of them).
+unsigned ProductBits(const std::vector<Whole>& numbers)
 {
-    std::istringstream lines(report);
-    FactoringAttempt attempt{FactoringStatus::Factored, {}};
-    std::string prime;
-    unsigned exponent = 0;
-    while (lines >> prime >> exponent) {
-        PrimePower power{0, exponent};
-        if (power.prime.set_str(prime, 10) != 0) return {FactoringStatus::Failed, {}};
-        attempt.factors.push_back(std::move(power));
-    }
-    if (!lines.eof()) return {FactoringStatus::Failed, {}};
-    return attempt;
+    std::size_t bits = 0;
+    for (const Whole& number : numbers) bits += mpz_sizeinbase(number.get_mpz_t(), 2);
+    return static_cast<unsigned>(bits);
+}
+
+FactoringAttempt ParsedReport(const std::string& report, const std::vector<Whole>& numbers)
+{
+    std::optional<FactorList> factors = FactorListText::Parse(report, ProductBits(numbers));
+    if (!factors) return {FactoringStatus::Failed, {}};
+    return {FactoringStatus::Factored, std::move(*factors)};
 }
 
 } // namespace
@@ -405,5 +406,5 @@ FactoringAttempt FactoringProcess::Factor(const std::vector<Whole>& numbers, uns
     if (reportEnd == ReportEnd::Unwanted) return {FactoringStatus::Abandoned, {}};
     if (reportEnd == ReportEnd::TooLong) return {FactoringStatus::Failed, {}};
     if (!WIFEXITED(end.status) || WEXITSTATUS(end.status) != 0) return {StatusOfEnd(end, budgetSeconds), {}};
-    return ParsedReport(text);
+    return ParsedReport(text, numbers);
 }

@@ -21,7 +21,32 @@ FactorisationCache::Sources FactorisationCache::ProgramSources()
             FactorisationStore(FactorisationStore::UserDirectory())};
 }
 
-FactorisationCache::FactorisationCache(Sources sources) : sources_(std::move(sources)) {}
+namespace {
+
+constexpr char kFailsTheCheck[] = "its factor list fails the check";
+
+} // namespace
+
+FactorisationCache::FactorisationCache(Sources sources) : sources_(std::move(sources))
+{
+    sources_.store.SweepAbandoned();
+}
+
+void FactorisationCache::OnRefusedRecord(std::function<void(const RefusedRecord&)> notice)
+{
+    std::lock_guard lock(mutex_);
+    refusedRecordNotice_ = std::move(notice);
+}
+
+void FactorisationCache::TellRefused(const RefusedRecord& record)
+{
+    std::function<void(const RefusedRecord&)> notice;
+    {
+        std::lock_guard lock(mutex_);
+        notice = refusedRecordNotice_;
+    }
+    if (notice) notice(record);
+}
 
 FactorisationCache::Answer FactorisationCache::Await(unsigned exponent, const std::function<bool()>& keepWaiting)
 {
@@ -124,10 +149,13 @@ void FactorisationCache::Compute(unsigned exponent) noexcept
 
 std::optional<FactorisationCache::Resolution> FactorisationCache::Resolve(unsigned exponent)
 {
-    if (std::optional<FactorList> recorded = sources_.store.Load(exponent)) {
-        Resolution resolution = Checked(exponent, std::move(*recorded));
+    FactorisationStore::Loaded recorded = sources_.store.Load(exponent);
+    if (recorded.claim) {
+        Resolution resolution = Checked(exponent, std::move(*recorded.claim));
         if (resolution.factorisation) return resolution;
+        recorded.refusal = kFailsTheCheck;
     }
+    if (recorded.refusal) TellRefused({exponent, sources_.store.RecordPath(exponent), recorded.refusal});
     FactoringAttempt attempt = FactorRestartingKilledChildren(exponent);
     switch (attempt.status) {
     case FactoringStatus::Abandoned: return std::nullopt;

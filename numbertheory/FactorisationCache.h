@@ -5,8 +5,9 @@
 // its own, detached and owned by the cache, which is never destroyed: a
 // factorisation may take minutes (2^277 − 1), and nobody ever waits for that
 // thread. The thread first reads the exponent's record from the disk store and
-// checks it; without a good one it has the number factored and stores what passes
-// the check. Once n is settled, n + 1, the search's next pass, is fetched ahead. A
+// checks it; without a good one (a refused record is told to whoever asked,
+// OnRefusedRecord) it has the number factored and stores what passes the check in
+// the record's place. Once n is settled, n + 1, the search's next pass, is fetched ahead. A
 // worker waits for the answer by polling its own stop condition, so Stop, a new
 // Start or closing the window never wait for a factorisation. A factorisation is
 // wanted while a worker waits for it, or while it is the one fetched ahead of the
@@ -28,6 +29,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 
 class FactorisationCache {
 public:
@@ -62,7 +64,18 @@ public:
     // PARI under its budget, std::thread, the user's cache directory.
     static Sources ProgramSources();
 
+    // Sweeps the store's directory of what writers that ended mid-write left.
     explicit FactorisationCache(Sources sources);
+
+    // A record of the store that was refused, unread or by the check; the exponent
+    // is factored afresh and its record replaced.
+    struct RefusedRecord {
+        unsigned exponent;
+        std::string path;
+        const char* why;
+    };
+    // Has each record refused from now on told, on the factoring thread that read it.
+    void OnRefusedRecord(std::function<void(const RefusedRecord&)> notice);
 
     // The checked factorisation of 2^n − 1, or Unavailable when it cannot be had
     // (see Reason), or Stopped as soon as keepWaiting says no.
@@ -108,6 +121,7 @@ private:
     // The resolution, or none when the factorisation stopped being wanted.
     std::optional<Resolution> Resolve(unsigned exponent);
     FactoringAttempt FactorRestartingKilledChildren(unsigned exponent);
+    void TellRefused(const RefusedRecord& record);
     void Settle(unsigned exponent, Resolution resolution, bool replace);
     void Abandon(unsigned exponent);
     static Resolution Checked(unsigned exponent, FactorList claimed);
@@ -117,4 +131,5 @@ private:
     std::condition_variable settled_;
     std::map<unsigned, Entry> entries_;
     unsigned fetchedAhead_ = 0; // the exponent fetched ahead, 0 for none
+    std::function<void(const RefusedRecord&)> refusedRecordNotice_;
 };

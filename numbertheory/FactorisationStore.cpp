@@ -1,24 +1,45 @@
-// Finding the cache directory, reading a record, writing one atomically.
+// Finding the cache directory, reading a record as the untrusted input it is,
+// writing one whole, and sweeping away what writers that ended mid-write left.
 #include "numbertheory/FactorisationStore.h"
 
+#include "numbertheory/FactorListText.h"
+
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <string_view>
 
 namespace {
 
-// A record is a few kilobytes at most (the primes of 2^n − 1 have n bits in all):
-// anything longer is not one of ours.
-constexpr std::streamsize kLongestRecord = 1 << 20;
+// Why a record is refused, as the console says it.
+constexpr char kSymbolicLink[] = "it is a symbolic link";
+constexpr char kUnopenable[] = "it cannot be opened";
+constexpr char kNotRegular[] = "it is not a regular file";
+constexpr char kTooLong[] = "it is longer than any record of its number";
+constexpr char kUnreadable[] = "it cannot be read";
+constexpr char kNotAList[] = "it is not a factor list of its number";
+
+constexpr std::string_view kTemporaryPrefix = ".mersenne-";
+
+// The longest record of 2^n − 1: its header, and fewer than n lines (FactorListText's
+// bound), whose primes have fewer than 0.302·n digits plus one per line in all, and
+// whose exponents have at most 10 digits each, with a space and a newline per line:
+// below 64 + 16·n bytes.
+std::uint64_t LongestRecord(unsigned exponent)
+{
+    return 64 + 16 * std::uint64_t{exponent};
+}
 
 std::string HeaderOf(unsigned exponent)
 {
-    return "2^" + std::to_string(exponent) + "-1";
+    return "2^" + std::to_string(exponent) + "-1\n";
 }
 
 bool IsAbsolute(const char* path)
@@ -36,6 +57,34 @@ bool MakeDirectories(const std::string& path)
     }
 }
 
+// Reads an open file whole when it is a regular file of at most `longest` bytes;
+// why not, or null. One byte more than its size is asked for, so a file that
+// grew since fstat is refused as well.
+const char* ReadRegularFile(int descriptor, std::uint64_t longest, std::string& text)
+{
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0) return kUnreadable;
+    if (!S_ISREG(status.st_mode)) return kNotRegular;
+    if (static_cast<std::uint64_t>(status.st_size) > longest) return kTooLong;
+    text.resize(static_cast<std::size_t>(status.st_size) + 1);
+    std::size_t filled = 0;
+    while (filled < text.size()) {
+        const ssize_t step = read(descriptor, text.data() + filled, text.size() - filled);
+        if (step < 0 && errno == EINTR) continue;
+        if (step < 0) return kUnreadable;
+        if (step == 0) break;
+        filled += static_cast<std::size_t>(step);
+    }
+    if (filled > static_cast<std::size_t>(status.st_size)) return kTooLong;
+    text.resize(filled);
+    return nullptr;
+}
+
+FactorisationStore::Loaded Refused(const char* why)
+{
+    return {std::nullopt, why};
+}
+
 bool WriteWhole(int descriptor, const std::string& text)
 {
     std::size_t written = 0;
@@ -46,6 +95,45 @@ bool WriteWhole(int descriptor, const std::string& text)
         written += static_cast<std::size_t>(step);
     }
     return true;
+}
+
+// Locks a writer's new temporary file for the writer's lifetime; false when a sweep
+// removed the file before the lock was taken (or holds it now).
+bool LockedWhileNamed(int descriptor)
+{
+    struct stat status {};
+    return flock(descriptor, LOCK_EX | LOCK_NB) == 0 && fstat(descriptor, &status) == 0 && status.st_nlink > 0;
+}
+
+// Renames a temporary file over the record, over an empty directory in its place too.
+bool PlaceRecord(const std::string& temporary, const std::string& record)
+{
+    if (rename(temporary.c_str(), record.c_str()) == 0) return true;
+    return errno == EISDIR && rmdir(record.c_str()) == 0 && rename(temporary.c_str(), record.c_str()) == 0;
+}
+
+// ".mersenne-<n>-XXXXXX", as Store names its temporary files.
+bool IsTemporaryName(std::string_view name)
+{
+    if (!name.starts_with(kTemporaryPrefix)) return false;
+    name.remove_prefix(kTemporaryPrefix.size());
+    const std::size_t dash = name.find('-');
+    if (dash == 0 || dash == std::string_view::npos || name.size() - dash - 1 != 6) return false;
+    return std::ranges::all_of(name.substr(0, dash), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A temporary file that nobody holds locked was left by a writer that has ended:
+// removed, unless its name has meanwhile come to stand for another file.
+void RemoveIfAbandoned(int directory, const char* name)
+{
+    const int descriptor = openat(directory, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) return;
+    struct stat opened {}, named {};
+    if (fstat(descriptor, &opened) == 0 && S_ISREG(opened.st_mode) && flock(descriptor, LOCK_EX | LOCK_NB) == 0 &&
+        fstatat(directory, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
+        named.st_ino == opened.st_ino)
+        unlinkat(directory, name, 0);
+    close(descriptor);
 }
 
 } // namespace
@@ -64,40 +152,49 @@ std::string FactorisationStore::RecordPath(unsigned exponent) const
     return directory_ + "/mersenne-" + std::to_string(exponent) + ".txt";
 }
 
-std::optional<FactorList> FactorisationStore::Load(unsigned exponent) const
+FactorisationStore::Loaded FactorisationStore::Load(unsigned exponent) const
 {
-    if (directory_.empty()) return std::nullopt;
-    std::ifstream file(RecordPath(exponent));
-    std::string text(static_cast<std::size_t>(kLongestRecord), '\0');
-    file.read(text.data(), kLongestRecord);
-    if (file.gcount() >= kLongestRecord) return std::nullopt;
-    text.resize(static_cast<std::size_t>(file.gcount()));
-    std::istringstream lines(text);
-    std::string header;
-    if (!std::getline(lines, header) || header != HeaderOf(exponent)) return std::nullopt;
-    FactorList factors;
-    std::string prime;
-    unsigned power = 0;
-    while (lines >> prime >> power) {
-        PrimePower entry{0, power};
-        if (entry.prime.set_str(prime, 10) != 0) return std::nullopt;
-        factors.push_back(std::move(entry));
+    if (directory_.empty()) return {};
+    const int descriptor = open(RecordPath(exponent).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        if (errno == ENOENT) return {};
+        return Refused(errno == ELOOP ? kSymbolicLink : kUnopenable);
     }
-    if (!lines.eof() || factors.empty()) return std::nullopt;
-    return factors;
+    std::string text;
+    const char* const unread = ReadRegularFile(descriptor, LongestRecord(exponent), text);
+    close(descriptor);
+    if (unread) return Refused(unread);
+    std::string_view body(text);
+    const std::string header = HeaderOf(exponent);
+    if (!body.starts_with(header)) return Refused(kNotAList);
+    body.remove_prefix(header.size());
+    std::optional<FactorList> claim = FactorListText::Parse(body, exponent);
+    if (!claim) return Refused(kNotAList);
+    return {std::move(claim), nullptr};
 }
 
+// The record goes to disk without fsync: one cut short by a crash of the machine
+// is refused when read and replaced, as any other record that fails would be.
 bool FactorisationStore::Store(unsigned exponent, const FactorList& factors) const
 {
     if (directory_.empty() || !MakeDirectories(directory_)) return false;
-    std::string text = HeaderOf(exponent) + '\n';
-    for (const PrimePower& power : factors) text += power.prime.get_str() + ' ' + std::to_string(power.exponent) + '\n';
-    std::string temporary = directory_ + "/.mersenne-" + std::to_string(exponent) + "-XXXXXX";
+    const std::string text = HeaderOf(exponent) + FactorListText::Format(factors);
+    std::string temporary = directory_ + '/' + std::string(kTemporaryPrefix) + std::to_string(exponent) + "-XXXXXX";
     const int descriptor = mkostemp(temporary.data(), O_CLOEXEC);
     if (descriptor < 0) return false;
-    const bool written = WriteWhole(descriptor, text) && fsync(descriptor) == 0;
-    const bool closed = close(descriptor) == 0;
-    if (written && closed && rename(temporary.c_str(), RecordPath(exponent).c_str()) == 0) return true;
-    unlink(temporary.c_str());
-    return false;
+    const bool placed =
+        LockedWhileNamed(descriptor) && WriteWhole(descriptor, text) && PlaceRecord(temporary, RecordPath(exponent));
+    if (!placed) unlink(temporary.c_str());
+    close(descriptor); // the lock goes with it, after the rename
+    return placed;
+}
+
+void FactorisationStore::SweepAbandoned() const
+{
+    if (directory_.empty()) return;
+    DIR* const directory = opendir(directory_.c_str());
+    if (!directory) return;
+    while (const dirent* entry = readdir(directory))
+        if (IsTemporaryName(entry->d_name)) RemoveIfAbandoned(dirfd(directory), entry->d_name);
+    closedir(directory);
 }

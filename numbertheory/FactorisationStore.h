@@ -2,13 +2,22 @@
 // directory ($XDG_CACHE_HOME/orvalis, else ~/.cache/orvalis).
 //
 // One small text record per exponent, "mersenne-<n>.txt": a first line naming
-// 2^n − 1, then one line "prime exponent" per prime power. A record is written to
-// a temporary file of the same directory and renamed into place, so a reader, in
-// this process or another, sees a whole record or none; processes that store the
-// same exponent at once write the same text, and the last rename wins. A record
-// read back is only a claim: the cache checks it as it checks a fresh one, and
-// stores a fresh one in the place of one that fails. Nothing here may stop a
-// search: a directory that cannot be made or written makes Store do nothing.
+// 2^n − 1, then the factor list's lines "prime exponent" (FactorListText). A record
+// is written to a temporary file of the same directory, locked while its writer
+// lives, and renamed into place, so a reader, in this process or another, sees a
+// whole record or none; processes that store the same exponent at once write the
+// same text, and the last rename wins. A temporary file left by a writer that
+// ended mid-write (its lock gone with it) is removed by the next store to sweep
+// the directory.
+//
+// A record is untrusted input, whoever may have written it: it is opened without
+// following a link and without waiting (a FIFO), read only when it is a regular
+// file no longer than any record of 2^n − 1 can be, and parsed within the bounds
+// of n bits. Even then it is only a claim, which the cache checks as it checks a
+// fresh one. One refused here, or by the check, is replaced by the next Store of
+// its exponent (an empty directory in its place is removed first). Nothing here
+// may stop a search: a directory that cannot be made or written makes Store do
+// nothing.
 #pragma once
 
 #include "numbertheory/FactoringProcess.h"
@@ -24,15 +33,22 @@ public:
 
     explicit FactorisationStore(std::string directory);
 
-    // The claimed factor list of 2^n − 1 recorded, if a readable record is there.
-    std::optional<FactorList> Load(unsigned exponent) const;
-    // Records a checked factor list; whether it was written.
+    // What the store holds for an exponent: no record, a record refused unread or
+    // unparsed, or the factor list a record claims.
+    struct Loaded {
+        std::optional<FactorList> claim;
+        const char* refusal = nullptr; // why a record that is there was not read
+    };
+    Loaded Load(unsigned exponent) const;
+    // Records a checked factor list in the place of whatever is there; whether it
+    // was written.
     bool Store(unsigned exponent, const FactorList& factors) const;
+    // Removes the temporary files of writers that ended before renaming them.
+    void SweepAbandoned() const;
+    std::string RecordPath(unsigned exponent) const;
 
     const std::string& Directory() const { return directory_; }
 
 private:
-    std::string RecordPath(unsigned exponent) const;
-
     std::string directory_;
 };

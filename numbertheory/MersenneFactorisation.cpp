@@ -1,6 +1,8 @@
 // The cyclotomic parts (FLINT), their factoring (FLINT in the process, PARI in a child for the hard
-// cofactors), proving the primes, checking the product.
+// cofactors), checking the product, proving the primes.
 #include "numbertheory/MersenneFactorisation.h"
+
+#include "numbertheory/FactorListText.h"
 
 #include <flint/fmpz.h>
 #include <flint/fmpz_factor.h>
@@ -194,8 +196,13 @@ std::optional<FactorList> MersenneFactorisation::Factor(unsigned exponent)
     return std::move(attempt.factors);
 }
 
+// The cheap checks come first: the bound of the product's bits before any number
+// is multiplied, the product before any prime is proven, since a proof may take
+// minutes for a claimed prime of thousands of digits while the product refuses a
+// false claim at once.
 std::optional<MersenneFactorisation> MersenneFactorisation::Checked(unsigned exponent, FactorList claimed)
 {
+    if (!FactorListText::WithinBits(claimed, exponent)) return std::nullopt;
     std::ranges::sort(claimed, [](const PrimePower& a, const PrimePower& b) { return a.prime < b.prime; });
     FactorList merged;
     for (PrimePower& power : claimed) {
@@ -206,11 +213,12 @@ std::optional<MersenneFactorisation> MersenneFactorisation::Checked(unsigned exp
     }
     Whole product = 1;
     for (const PrimePower& power : merged) {
-        if (power.exponent == 0 || !ProvenPrime(power.prime, exponent)) return std::nullopt;
         Whole primePower;
         mpz_pow_ui(primePower.get_mpz_t(), power.prime.get_mpz_t(), power.exponent);
         product *= primePower;
     }
     if (product != MersenneWhole(exponent)) return std::nullopt;
+    for (const PrimePower& power : merged)
+        if (!ProvenPrime(power.prime, exponent)) return std::nullopt;
     return MersenneFactorisation(exponent, std::move(merged));
 }

@@ -7,10 +7,11 @@
 // probable prime is claimed whole (a Mersenne prime is then proven once, by the
 // Lucas–Lehmer test, in the check). Only what is left, the hard cofactors, goes to
 // PARI in a child process under a budget of processor time (FactoringProcess).
-// A factorisation is accepted only when every prime is
-// proven (the Lucas–Lehmer test, or FLINT's fmpz_is_prime answering "proven
-// prime") and the product of the prime powers is exactly 2^n − 1; anything less,
-// and the pass scans instead. Factorisations are computed once per exponent
+// A factorisation is accepted only when the product of the prime powers is
+// exactly 2^n − 1 and every prime is proven (the Lucas–Lehmer test, or FLINT's
+// fmpz_is_prime answering "proven prime"), checked in that order, so a false
+// claim costs no proof; anything less, and the pass scans instead.
+// Factorisations are computed once per exponent
 // (FactorisationCache).
 #pragma once
 
@@ -27,8 +28,8 @@ public:
                                     const FactoringProcess::Wanted& wanted = [] { return true; });
     // The factor list of Attempt, when there is one.
     static std::optional<FactorList> Factor(unsigned exponent);
-    // A claimed factor list, accepted when every prime is proven and the product is
-    // exactly 2^n − 1. Equal primes are merged, and the list is sorted.
+    // A claimed factor list, accepted when its product is exactly 2^n − 1 and then
+    // every prime is proven. Equal primes are merged, and the list is sorted.
     static std::optional<MersenneFactorisation> Checked(unsigned exponent, FactorList claimed);
     // Gives back the memory FLINT keeps for the calling thread; called last on a
     // thread that proved primes.

@@ -1,23 +1,28 @@
 // The factorisation cache under faults injected through its own sources: every
 // fault ends in an unavailable entry (the pass then does without) or in a proven
 // factorisation, never in a hang or an exception; the disk store is trusted only
-// as far as its records pass the check; the budget ends PARI's child process,
-// whatever the program inherited; a child killed from outside is started again;
-// one child runs at a time and none outlives what wanted it; and memory stays
-// flat over many factorisations.
+// as far as its records pass the check, and a hostile record is refused at once
+// and replaced; factor lists are read within the bound of their product; the
+// budget ends PARI's child process, whatever the program inherited; a child
+// killed from outside is started again; one child runs at a time and none
+// outlives what wanted it; and memory stays flat over many factorisations.
 #include "Watchdog.h"
 
+#include "numbertheory/FactorListText.h"
 #include "numbertheory/FactorisationCache.h"
 #include "numbertheory/FactorisationStore.h"
 #include "numbertheory/FactoringProcess.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -83,6 +88,29 @@ struct FaultySources {
         return sources;
     }
 };
+
+// What stands at a record's path: a file with a text, or what a reader could
+// block on, follow or fail at.
+enum class RecordShape { Text, Fifo, LinkToOtherFile, Folder };
+
+QByteArray RandomDigits(int count)
+{
+    QRandomGenerator random(21);
+    QByteArray digits(count, '1');
+    for (int i = 1; i < count; ++i) digits[i] = static_cast<char>('0' + random.bounded(10));
+    return digits;
+}
+
+QByteArray Decimal(const Whole& value)
+{
+    return QByteArray::fromStdString(value.get_str());
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 void WriteFile(const QString& path, const QByteArray& text)
 {
@@ -221,6 +249,12 @@ Whole HardSemiprime()
     return p * q;
 }
 
+bool HoldsAGoodRecord(const FactorisationStore& store, unsigned exponent)
+{
+    FactorisationStore::Loaded recorded = store.Load(exponent);
+    return recorded.claim && MersenneFactorisation::Checked(exponent, std::move(*recorded.claim));
+}
+
 long ResidentKilobytes()
 {
     std::ifstream status("/proc/self/statm");
@@ -236,6 +270,11 @@ class FactorisationCacheTest : public QObject {
 private slots:
     void faultEndsInTheFallbackOrAProof_data();
     void faultEndsInTheFallbackOrAProof();
+    void hostileRecordIsReplacedAtOnce_data();
+    void hostileRecordIsReplacedAtOnce();
+    void factorListIsReadWithinItsProductsBits_data();
+    void factorListIsReadWithinItsProductsBits();
+    void abandonedTemporaryFileIsSwept();
     void accidentalFailureIsTriedAgain();
     void providedEntryIsNeverReplacedByARecord();
     void pendingEntryWaitsUntilStop();
@@ -294,8 +333,128 @@ void FactorisationCacheTest::faultEndsInTheFallbackOrAProof()
     QCOMPARE(answer.reason, reason);
     if (outcome == Outcome::Ready) QCOMPARE(answer.factorisation->Factors().size(), kFactors15.size());
     QCOMPARE(sources.calls->load(), factoriserCalls);
-    const std::optional<FactorList> stored = FactorisationStore(directory.path().toStdString()).Load(kExponent);
-    QCOMPARE(stored.has_value() && MersenneFactorisation::Checked(kExponent, *stored).has_value(), recordStored);
+    QCOMPARE(HoldsAGoodRecord(FactorisationStore(directory.path().toStdString()), kExponent), recordStored);
+}
+
+void FactorisationCacheTest::hostileRecordIsReplacedAtOnce_data()
+{
+    QTest::addColumn<RecordShape>("shape");
+    QTest::addColumn<QByteArray>("text"); // the record's, or the linked file's
+
+    const QByteArray header = "2^15-1\n";
+    const QByteArray good = header + "7 1\n31 1\n151 1\n";
+    QTest::newRow("exponent 2^32 - 1") << RecordShape::Text << header + "4294967291 4294967295\n";
+    QTest::newRow("prime of more than n bits") << RecordShape::Text << header + "65537 1\n";
+    QTest::newRow("1 MiB random prime") << RecordShape::Text
+                                        << header + RandomDigits((1 << 20) - 1 - header.size() - 3) + " 1\n";
+    QTest::newRow("FIFO") << RecordShape::Fifo << QByteArray();
+    QTest::newRow("link to another file") << RecordShape::LinkToOtherFile << good;
+    QTest::newRow("folder") << RecordShape::Folder << QByteArray();
+    QTest::newRow("truncated") << RecordShape::Text << good.left(good.size() - 4);
+    QTest::newRow("3 -1") << RecordShape::Text << header + "3 -1\n";
+    QTest::newRow("1031-digit prime (a repunit)") << RecordShape::Text << header + QByteArray(1031, '1') + " 1\n";
+    QTest::newRow("2^100003 - 1 as a prime, 30 KB") << RecordShape::Text
+                                                     << header + Decimal(MersenneWhole(100003)) + " 1\n";
+    QTest::newRow("1 MB of one line repeated") << RecordShape::Text
+                                               << header + QByteArray("34359738421 65535\n").repeated(55555);
+}
+
+// Each record is refused without a proof or a number larger than 2^n − 1, so in a
+// moment: the watchdog's bound is far below what a proof of any of these claimed
+// primes, or the number one of these exponents makes, takes.
+void FactorisationCacheTest::hostileRecordIsReplacedAtOnce()
+{
+    QFETCH(RecordShape, shape);
+    QFETCH(QByteArray, text);
+    Watchdog watchdog("refusing a hostile record", std::chrono::seconds(60));
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    const QString record = RecordPath(directory.path(), kExponent);
+    const QString otherFile = directory.filePath("other-file");
+    switch (shape) {
+    case RecordShape::Text: WriteFile(record, text); break;
+    case RecordShape::Fifo: QCOMPARE(mkfifo(QFile::encodeName(record).constData(), 0600), 0); break;
+    case RecordShape::LinkToOtherFile:
+        WriteFile(otherFile, text);
+        QVERIFY(QFile::link(otherFile, record));
+        break;
+    case RecordShape::Folder: QVERIFY(QDir().mkdir(record)); break;
+    }
+
+    const FaultySources sources{Fault::None, directory.path()};
+    FactorisationCache& cache = NewCache(sources.Make());
+    const auto refused = std::make_shared<std::vector<FactorisationCache::RefusedRecord>>();
+    cache.OnRefusedRecord([refused](const FactorisationCache::RefusedRecord& told) { refused->push_back(told); });
+    const FactorisationCache::Answer answer = AwaitAnswer(cache, kExponent);
+    QCOMPARE(answer.outcome, Outcome::Ready);
+    QCOMPARE(sources.calls->load(), 1); // factored afresh
+    QCOMPARE(refused->size(), std::size_t{1});
+    QCOMPARE(refused->front().exponent, kExponent);
+    QCOMPARE(QString::fromStdString(refused->front().path), record);
+    const QFileInfo replaced(record);
+    QVERIFY(replaced.isFile() && !replaced.isSymLink());
+    QVERIFY(HoldsAGoodRecord(FactorisationStore(directory.path().toStdString()), kExponent));
+    if (shape == RecordShape::LinkToOtherFile) QCOMPARE(ReadFile(otherFile), text);
+}
+
+void FactorisationCacheTest::factorListIsReadWithinItsProductsBits_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<unsigned>("productBits");
+    QTest::addColumn<int>("primePowers"); // -1: refused
+
+    // Σ e·(bits(p) − 1) < bits: 15 = 3 · 5 has primes of 2 + 3 bits in 4.
+    QTest::newRow("empty product") << QByteArray() << 1u << 0;
+    QTest::newRow("2^15 - 1") << QByteArray("7 1\n31 1\n151 1\n") << 15u << 3;
+    QTest::newRow("3 * 5 in 4 bits") << QByteArray("3 1\n5 1\n") << 4u << 2;
+    QTest::newRow("17-bit prime in 17 bits") << QByteArray("65537 1\n") << 17u << 1;
+    QTest::newRow("17-bit prime in 16 bits") << QByteArray("65537 1\n") << 16u << -1;
+    QTest::newRow("2^100003 - 1 in its bits") << Decimal(MersenneWhole(100003)) + " 1\n" << 100003u << 1;
+    QTest::newRow("exponent 2^32 - 1") << QByteArray("7 4294967295\n") << 15u << -1;
+    QTest::newRow("exponent past the bits") << QByteArray("3 15\n") << 15u << -1;
+    QTest::newRow("more lines than bits") << QByteArray("3 1\n").repeated(15) << 15u << -1;
+    QTest::newRow("megabyte line") << QByteArray(1 << 20, '7') + " 1\n" << 15u << -1;
+    QTest::newRow("negative exponent") << QByteArray("3 -1\n") << 15u << -1;
+    QTest::newRow("exponent 0") << QByteArray("7 0\n") << 15u << -1;
+    QTest::newRow("prime 1") << QByteArray("1 1\n") << 15u << -1;
+    QTest::newRow("leading zero") << QByteArray("07 1\n") << 15u << -1;
+    QTest::newRow("sign") << QByteArray("+7 1\n") << 15u << -1;
+    QTest::newRow("two spaces") << QByteArray("7  1\n") << 15u << -1;
+    QTest::newRow("carriage return") << QByteArray("7 1\r\n") << 15u << -1;
+    QTest::newRow("last line cut off") << QByteArray("7 1\n31 1") << 15u << -1;
+}
+
+void FactorisationCacheTest::factorListIsReadWithinItsProductsBits()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(unsigned, productBits);
+    QFETCH(int, primePowers);
+    const std::optional<FactorList> parsed = FactorListText::Parse(text.toStdString(), productBits);
+    QCOMPARE(parsed ? static_cast<int>(parsed->size()) : -1, primePowers);
+    if (parsed) QCOMPARE(QByteArray::fromStdString(FactorListText::Format(*parsed)), text);
+}
+
+// A writer that ended mid-write left its temporary file, unlocked; one that is
+// still writing (here this process, as another would) holds its own locked. A new
+// cache on the directory removes the first and leaves the second and whatever
+// else is there.
+void FactorisationCacheTest::abandonedTemporaryFileIsSwept()
+{
+    QTemporaryDir directory;
+    const QString abandoned = directory.filePath(".mersenne-15-a1B2c3");
+    const QString writing = directory.filePath(".mersenne-16-d4E5f6");
+    const QString unrelated = directory.filePath(".mersenne-notes");
+    WriteFile(abandoned, "2^15-1\n7 1\n");
+    WriteFile(writing, "2^16-1\n");
+    WriteFile(unrelated, "kept");
+    const int writersLock = open(QFile::encodeName(writing).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(writersLock >= 0);
+    QCOMPARE(flock(writersLock, LOCK_EX), 0);
+    NewCache(FaultySources{Fault::None, directory.path()}.Make());
+    close(writersLock);
+    QVERIFY(!QFile::exists(abandoned));
+    QVERIFY(QFile::exists(writing));
+    QVERIFY(QFile::exists(unrelated));
 }
 
 // A failure by accident (here the factoring process) is tried again by the next
@@ -373,8 +532,7 @@ void FactorisationCacheTest::processesSharingTheStoreAgree()
     QCOMPARE(ready, static_cast<int>(kLast) - 1);
     QCOMPARE(readyElsewhere, static_cast<int>(kLast) - 1);
     for (unsigned n = 2; n <= kLast; ++n) {
-        const std::optional<FactorList> recorded = store.Load(n);
-        QVERIFY2(recorded && MersenneFactorisation::Checked(n, *recorded), qPrintable(QString::number(n)));
+        QVERIFY2(HoldsAGoodRecord(store, n), qPrintable(QString::number(n)));
     }
     QVERIFY(QDir(directory.path()).entryList({".*"}, QDir::Files | QDir::Hidden).isEmpty()); // no temporary file
 }

@@ -1,8 +1,9 @@
 // orvalis-console run as a user runs it, on a machine without a display: the verdicts
 // of a range and their rows for scripts, refused command lines, help and version, a
 // stop by signal in the middle of a pass and the exit status it earns, a pass beyond
-// the search's reach, output that cannot be written or whose reader has gone, and the
-// processor count of a narrowed affinity mask; and, in this process, the progress
+// the search's reach, hostile records in the factorisation cache, output that cannot
+// be written or whose reader has gone, and the processor count of a narrowed
+// affinity mask; and, in this process, the progress
 // line's estimate against the window's state, which of Qt's messages reach standard
 // error, and a run ended by an error.
 #include "app/ConsoleApplication.h"
@@ -14,16 +15,19 @@
 #include "platform/Exception.h"
 #include "FormFixture.h"
 
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <fcntl.h>
 #include <pty.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -218,6 +222,7 @@ private slots:
     void endsBeforeAPassBeyondReach_data();
     void endsBeforeAPassBeyondReach();
     void progressLineSaysAPassCannotEnd();
+    void hostileRecordsAreToldAndReplaced();
     void unwritableOutputEndsTheRun_data();
     void unwritableOutputEndsTheRun();
     void countsTheProcessorsItMayRunOn();
@@ -626,6 +631,37 @@ void ConsoleTest::progressLineSaysAPassCannotEnd()
     QCOMPARE(console.exitCode(), 0);
     const QStringList lines = outputLines(console);
     QCOMPARE(lines.value(lines.size() - 1), text("Поиск прерван!"));
+}
+
+// A record whose exponent would make a number of gigabytes, and a FIFO, in the
+// cache the run reads: every verdict comes, each record is named in one line on
+// standard error, and a good record stands in its place afterwards.
+void ConsoleTest::hostileRecordsAreToldAndReplaced()
+{
+    QTemporaryDir cacheHome;
+    QVERIFY(cacheHome.isValid());
+    const QString folder = cacheHome.filePath("orvalis");
+    QVERIFY(QDir().mkpath(folder));
+    const QString exponentRecord = folder + "/mersenne-12.txt", fifoRecord = folder + "/mersenne-13.txt";
+    QFile spoilt(exponentRecord);
+    QVERIFY(spoilt.open(QIODevice::WriteOnly));
+    spoilt.write("2^12-1\n3 4000000000\n");
+    spoilt.close();
+    QCOMPARE(mkfifo(QFile::encodeName(fifoRecord).constData(), 0600), 0);
+
+    QProcessEnvironment environment = withoutDisplay();
+    environment.insert("XDG_CACHE_HOME", cacheHome.path());
+    QProcess console;
+    startConsole(console, {"--from", "11", "--to", "14", "--workers", "1"}, environment);
+    QVERIFY(console.waitForFinished(kGenerousWait));
+    QCOMPARE(console.exitCode(), 0);
+    compareLines(outputLines(console), expectedRange(11, 14, {13}));
+    const QStringList told = QString::fromUtf8(console.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(told.size(), 2);
+    for (const QString& record : {exponentRecord, fifoRecord}) {
+        QCOMPARE(told.filter(record).size(), 1);
+        QVERIFY(QFileInfo(record).isFile());
+    }
 }
 
 void ConsoleTest::unwritableOutputEndsTheRun_data()

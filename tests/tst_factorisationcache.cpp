@@ -27,8 +27,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <memory>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -125,13 +126,18 @@ QString RecordPath(const QString& directory, unsigned exponent)
 }
 
 // A cache of a test, kept like the program's to the end of the process: its
-// detached threads may outlive the test.
+// detached threads may outlive the test. Tests make caches on threads of their
+// own as well.
 FactorisationCache& NewCache(FactorisationCache::Sources sources)
 {
+    static std::mutex* const made = new std::mutex;
     static std::vector<std::unique_ptr<FactorisationCache>>* const caches =
         new std::vector<std::unique_ptr<FactorisationCache>>;
-    caches->push_back(std::make_unique<FactorisationCache>(std::move(sources)));
-    return *caches->back();
+    auto cache = std::make_unique<FactorisationCache>(std::move(sources));
+    FactorisationCache& kept = *cache;
+    std::lock_guard lock(*made);
+    caches->push_back(std::move(cache));
+    return kept;
 }
 
 FactorisationCache::Answer AwaitAnswer(FactorisationCache& cache, unsigned exponent)

@@ -21,10 +21,11 @@ packages="$packages xvfb openbox xdotool x11-utils lintian"
 # stands, not those inside Debian's uninstrumented Qt (tools/sanitizers/tsan.supp
 # says which of Qt's hand-overs it misses). It runs the suites whose threads meet
 # through what it sees: the workers, Synchronize, the window's passes and storm,
-# and the console storm (each console started is built with it too). The scan's
+# the factorisation cache's threads, and the console storm (each console started
+# is built with it too). The scan's
 # suites are single-threaded, and the console's other tests run the same console
 # as its storm; both run under the other two builds.
-tsan_suites="tst_thread|tst_engine|tst_scanpass|tst_window|storm_window|storm_console"
+tsan_suites="tst_thread|tst_engine|tst_scanpass|tst_factorisationcache|tst_window|storm_window|storm_console"
 
 install_missing_packages() {
     missing=""

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -114,5 +115,6 @@ void BenchCachedSearch(std::vector<unsigned> ends)
     row("processor time, s", [](const Run& run) { return run.processor; });
     row("on the clock, s", [](const Run& run) { return run.clock; });
     row("lines", [](const Run& run) { return run.lines; });
-    std::system(("rm -rf " + std::string(directory)).c_str());
+    std::error_code ignored; // a cache left in /tmp harms nothing
+    std::filesystem::remove_all(directory, ignored);
 }

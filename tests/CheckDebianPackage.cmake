@@ -4,7 +4,10 @@
 # its dependencies (DEPENDENCIES: the runtime packages CMakeLists.txt names). With LINT on, where lintian is
 # installed (the test command installs it), the package must also pass it without
 # an error.
-#   cmake -DCPACK=<cpack> -DCONFIG=<CPackConfig.cmake> -DOUTPUT=<folder> -DDEPENDENCIES=<list> [-DLINT=ON] -P CheckDebianPackage.cmake
+# With HARDENED on (the build has Debian's hardening flags), both programs must be
+# linked with relro and bindnow.
+#   cmake -DCPACK=<cpack> -DCONFIG=<CPackConfig.cmake> -DOUTPUT=<folder> -DDEPENDENCIES=<list> [-DLINT=ON]
+#         [-DHARDENED=ON] -P CheckDebianPackage.cmake
 
 file(REMOVE_RECURSE "${OUTPUT}")
 execute_process(COMMAND "${CPACK}" -G DEB --config "${CONFIG}" -B "${OUTPUT}"
@@ -53,6 +56,23 @@ foreach(dependency ${DEPENDENCIES})
     message(FATAL_ERROR "Depends lacks ${dependency}: ${depends}")
   endif()
 endforeach()
+
+# A build with Debian's hardening flags gives programs whose relocations are all
+# bound at start-up (BIND_NOW) and then made read-only (GNU_RELRO).
+if(HARDENED)
+  set(unpacked "${OUTPUT}/unpacked")
+  execute_process(COMMAND dpkg-deb -x "${packages}" "${unpacked}" RESULT_VARIABLE extracted)
+  if(NOT extracted EQUAL 0)
+    message(FATAL_ERROR "dpkg-deb -x failed on ${packages}")
+  endif()
+  foreach(program orvalis orvalis-console)
+    execute_process(COMMAND readelf --dynamic --program-headers "${unpacked}/usr/bin/${program}"
+                    OUTPUT_VARIABLE elf RESULT_VARIABLE read)
+    if(NOT read EQUAL 0 OR NOT elf MATCHES "BIND_NOW" OR NOT elf MATCHES "GNU_RELRO")
+      message(FATAL_ERROR "${program} is not linked with relro and bindnow:\n${elf}")
+    endif()
+  endforeach()
+endif()
 
 # Errors fail the test; warnings and notes are shown.
 if(LINT)

@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -89,6 +90,11 @@ void chooseInNextFileDialog(const QString& path)
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (!dialog) return chooseInNextFileDialog(path);
         dialog->selectFile(path);
+        // selectFile leaves the name field alone while it has the focus, which the
+        // dialog gives it when it is activated: sooner or later than this timer.
+        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            name->setText(QFileInfo(path).fileName());
+        if (dialog->selectedFiles() != QStringList{path}) return chooseInNextFileDialog(path);
         static_cast<QDialog*>(dialog)->accept(); // QFileDialog's own, through the public slot
     });
 }

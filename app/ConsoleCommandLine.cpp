@@ -25,17 +25,6 @@ bool takesValue(const std::string& name)
     return name == kFrom || name == kWorkers || name == kTo || name == kFormat;
 }
 
-// Decimal digits and nothing else around them; a minus sign is read, and then
-// fails every range.
-std::optional<int> wholeNumber(const std::string& text)
-{
-    int value = 0;
-    const char* last = text.data() + text.size();
-    const auto [end, error] = std::from_chars(text.data(), last, value);
-    if (text.empty() || error != std::errc() || end != last) return std::nullopt;
-    return value;
-}
-
 std::string quoted(const std::string& text)
 {
     return text.empty() ? "nothing" : "'" + ConsoleCommandLine::escaped(text) + "'";
@@ -145,6 +134,17 @@ std::string ConsoleCommandLine::escaped(const std::string& text)
         else result += text[i];
     }
     return result;
+}
+
+// Decimal digits and nothing else around them; a minus sign is read, and then
+// fails every range.
+std::optional<int> ConsoleCommandLine::wholeNumber(const std::string& text)
+{
+    int value = 0;
+    const char* last = text.data() + text.size();
+    const auto [end, error] = std::from_chars(text.data(), last, value);
+    if (text.empty() || error != std::errc() || end != last) return std::nullopt;
+    return value;
 }
 
 std::string ConsoleCommandLine::usage() const

@@ -41,6 +41,11 @@ public:
 
     std::string usage() const;
 
+    // A number as the options' values are read: decimal digits, leading zeros
+    // included, after an optional minus sign (which every range then refuses); none
+    // for a plus sign, a space, a base prefix or anything else, or past int.
+    static std::optional<int> wholeNumber(const std::string& text);
+
     // The text with every control character written as a C escape (\n, \x1b, \u009b),
     // and the backslash doubled, so it reads back unambiguously.
     static std::string escaped(const std::string& text);

@@ -1,7 +1,5 @@
 #include "app/ConsoleProgress.h"
 
-#include "ui/Orvalis.h"
-
 #include <unistd.h>
 
 #include <sys/ioctl.h>
@@ -12,38 +10,48 @@
 namespace {
 
 const char* const kEraseLine = "\r\033[K";
-const AnsiString kStopWords = "Ctrl+C, как «Стоп!»"_a;
 
 } // namespace
+
+const AnsiString ConsoleProgress::kStopWords = "Ctrl+C, как «Стоп!»"_a;
 
 ConsoleProgress::ConsoleProgress(std::FILE* terminal)
     : terminal_(terminal), isTerminal_(isatty(fileno(terminal)) == 1)
 {
 }
 
-void ConsoleProgress::passOpened(const TMainForm& form)
+void ConsoleProgress::passOpened(int n)
 {
-    pastTimeAtOpening_ = form.Past_Time;
+    n_ = n;
+    opened_ = Now();
+    reported_.reset();
 }
 
-bool ConsoleProgress::hasEstimate(const TMainForm& form) const
+void ConsoleProgress::progressed(const PassProgress& progress)
 {
-    return form.Past_Time != pastTimeAtOpening_ && form.ProgressBar1->Progress() > 0;
+    if (progress.n == n_) reported_ = progress;
 }
 
-void ConsoleProgress::show(const TMainForm& form)
+void ConsoleProgress::show(const std::vector<AnsiString>& outlook)
 {
     if (!isTerminal_) return;
-    const AnsiString left = hasEstimate(form) ? TimeToStr(form.Left_Time) : "—"_a;
-    AnsiString text = "n = "_a + FloatToStr(form.Pow) + ": "_a + IntToStr(form.ProgressBar1->Progress())
-                    + "%, Прошло: "_a + TimeToStr(Now() - form.Start_Time) + ", Осталось: "_a + left;
-    const std::vector<AnsiString> outlook = form.OutlookWords(kStopWords);
-    for (std::size_t i = 0; i < outlook.size(); ++i) text += (i == 0 ? " | "_a : " "_a) + outlook[i];
+    const AnsiString line = text(outlook);
     wipe();
-    std::fputs(text.toUtf8().c_str(), terminal_);
+    std::fputs(line.toUtf8().c_str(), terminal_);
     std::fflush(terminal_);
-    rowsShown_ = rowsOf(text.toQString().size());
+    rowsShown_ = rowsOf(line.toQString().size());
     shown_ = true;
+}
+
+AnsiString ConsoleProgress::text(const std::vector<AnsiString>& outlook) const
+{
+    const bool estimated = reported_ && reported_->percent > 0;
+    AnsiString line = "n = "_a + IntToStr(n_) + ": "_a;
+    if (reported_) line += IntToStr(reported_->percent) + "%, "_a;
+    line += "Прошло: "_a + TimeToStr(Now() - opened_) + ", Осталось: "_a
+          + (estimated ? TimeToStr(reported_->remaining) : "—"_a);
+    for (std::size_t i = 0; i < outlook.size(); ++i) line += (i == 0 ? " | "_a : " "_a) + outlook[i];
+    return line;
 }
 
 void ConsoleProgress::erase()

@@ -1,16 +1,16 @@
 // The in-place progress line on standard error: the exponent of the running pass,
-// its gauge percentage, its elapsed time and its remaining time, as the window's
-// gauge and time line show them.
+// its gauge percentage, its elapsed time and its remaining time, taken from the
+// values the window's signals carry (PassOpened, PassProgressed), never read back
+// from its controls.
 //
-// The elapsed time is counted from the pass's start at every redraw, so it moves
-// even while the pass reaches no progress point. The remaining time is the window's
-// estimate, which only a report of this pass with the gauge past 0% makes: the
-// window divides the elapsed time by the gauge's percentage plus a thousandth, so at
-// 0% (the find of the divisor 1, the first progress point) it shows 100000 times the
-// elapsed time, and before the pass's first report the estimate of the pass before.
-// Until then the line shows "—". A report writes the window's elapsed time
-// (Past_Time), so a value other than the one it held when the pass opened tells
-// that the gauge is this pass's.
+// The elapsed time is counted from the pass's opening at every redraw, so it moves
+// even while the pass reaches no progress point. Until this pass's first report
+// there is no percentage to show (the gauge still holds the pass before's, and a
+// pass that waits for its factorisation reports nothing), and the line shows none.
+// The remaining time is the window's estimate, which only a report with the gauge
+// past 0% makes: the window divides the elapsed time by the gauge's percentage plus
+// a thousandth, so at 0% (the find of the divisor 1, the first progress point) it
+// shows 100000 times the elapsed time. Until then the line shows "—".
 //
 // After them come what the window's tooltips add of the pass's end (a wait for the
 // factorisation, the finds reported out of the finds to come and the time left at
@@ -19,29 +19,36 @@
 // It is redrawn over itself (carriage return, erase to the end of the line, and the
 // rows above when the terminal wrapped it), which only a terminal shows as
 // intended; on a pipe or a file nothing is written, so captured error output holds
-// errors only. Erase it before printing anything else
-// to the same terminal.
+// errors only. Erase it before printing anything else to the same terminal.
 #pragma once
 
+#include "platform/AnsiString.h"
 #include "platform/SysUtils.h"
+#include "ui/PassProgress.h"
 
 #include <QtGlobal>
 
 #include <cstdio>
-
-class TMainForm;
+#include <optional>
+#include <vector>
 
 class ConsoleProgress {
 public:
+    // How the line names what ends a search, for the window's words on a pass's end.
+    static const AnsiString kStopWords;
+
     explicit ConsoleProgress(std::FILE* terminal);
 
-    // Call when a pass has opened, before its workers run.
-    void passOpened(const TMainForm& form);
-    void show(const TMainForm& form);
+    // The pass of exponent n has opened now; call before its workers run.
+    void passOpened(int n);
+    // A report of the running pass; one of another pass is passed over.
+    void progressed(const PassProgress& progress);
+    // outlook: what the window adds of the pass's end, one sentence an entry.
+    void show(const std::vector<AnsiString>& outlook);
     void erase();
 
 private:
-    bool hasEstimate(const TMainForm& form) const;
+    AnsiString text(const std::vector<AnsiString>& outlook) const;
     void wipe();
     int rowsOf(qsizetype characters) const;
 
@@ -49,5 +56,7 @@ private:
     bool isTerminal_;
     bool shown_ = false;
     int rowsShown_ = 1; // the rows of the terminal the line took, wrapped at its width
-    TDateTime pastTimeAtOpening_ = 0;
+    int n_ = 0;
+    TDateTime opened_ = 0;
+    std::optional<PassProgress> reported_; // this pass's latest report
 };

@@ -1,6 +1,7 @@
 #include "app/ConsoleRows.h"
 
 #include <cfloat>
+#include <cstdio>
 #include <charconv>
 #include <string>
 
@@ -23,17 +24,24 @@ std::string fixed(long double value, int decimals)
 
 } // namespace
 
-ConsoleRows::ConsoleRows(Style style, std::FILE* out) : style_(style), out_(out) {}
+ConsoleRows::ConsoleRows(Style style) : style_(style) {}
 
-void ConsoleRows::printHeader()
+std::string ConsoleRows::header() const
 {
-    if (style_ == Style::Tsv) std::fputs("n\tverdict\tdivisors\tsum\tseconds\n", out_);
+    return style_ == Style::Tsv ? "n\tverdict\tdivisors\tsum\tseconds\n" : "";
 }
 
-void ConsoleRows::print(const PassResult& result)
+std::string ConsoleRows::row(const PassResult& result) const
 {
     const char* form = style_ == Style::Tsv ? "%d\t%s\t%d\t%s\t%s\n"
                                             : "{\"n\":%d,\"verdict\":\"%s\",\"divisors\":%d,\"sum\":%s,\"seconds\":%s}\n";
-    std::fprintf(out_, form, result.n, verdictName(result.perfect), static_cast<int>(result.divisorCount),
-                 fixed(static_cast<long double>(result.sum), 0).c_str(), fixed(result.seconds, 3).c_str());
+    const std::string sum = fixed(static_cast<long double>(result.sum), 0);
+    const std::string seconds = fixed(result.seconds, 3);
+    const auto print = [&](char* buffer, std::size_t size) {
+        return std::snprintf(buffer, size, form, result.n, verdictName(result.perfect),
+                             static_cast<int>(result.divisorCount), sum.c_str(), seconds.c_str());
+    };
+    std::string text(static_cast<std::size_t>(print(nullptr, 0)), '\0');
+    print(text.data(), text.size() + 1);
+    return text;
 }

@@ -7,19 +7,19 @@
 
 #include "search/PassResult.h"
 
-#include <cstdio>
+#include <string>
 
 class ConsoleRows {
 public:
     enum class Style { Tsv, Json };
 
-    ConsoleRows(Style style, std::FILE* out);
+    explicit ConsoleRows(Style style);
 
-    // The tsv header line; JSON objects name their fields themselves.
-    void printHeader();
-    void print(const PassResult& result);
+    // The tsv header line; none for JSON, whose objects name their fields themselves.
+    std::string header() const;
+    // One row, its newline included.
+    std::string row(const PassResult& result) const;
 
 private:
     Style style_;
-    std::FILE* out_;
 };

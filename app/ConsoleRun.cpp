@@ -4,7 +4,6 @@
 #include "ui/Orvalis.h"
 
 #include <QCoreApplication>
-#include <QTextDocument>
 
 #include <cerrno>
 #include <cstring>
@@ -18,8 +17,8 @@ constexpr int kBeyondReach = 3;
 std::optional<ConsoleRows> rowsFor(ConsoleCommandLine::Format format)
 {
     switch (format) {
-    case ConsoleCommandLine::Format::Tsv: return ConsoleRows(ConsoleRows::Style::Tsv, stdout);
-    case ConsoleCommandLine::Format::Json: return ConsoleRows(ConsoleRows::Style::Json, stdout);
+    case ConsoleCommandLine::Format::Tsv: return ConsoleRows(ConsoleRows::Style::Tsv);
+    case ConsoleCommandLine::Format::Json: return ConsoleRows(ConsoleRows::Style::Json);
     case ConsoleCommandLine::Format::Text: break;
     }
     return std::nullopt;
@@ -27,28 +26,35 @@ std::optional<ConsoleRows> rowsFor(ConsoleCommandLine::Format format)
 
 } // namespace
 
-ConsoleRun::ConsoleRun(TMainForm& form, const ConsoleCommandLine& commandLine)
-    : form_(form),
-      commandLine_(commandLine),
-      log_(form, stdout),
-      rows_(rowsFor(commandLine.format())),
-      progress_(stderr)
+ConsoleRun::ConsoleRun(const ConsoleCommandLine& commandLine, ConsoleOutput& output)
+    : commandLine_(commandLine), output_(output), rows_(rowsFor(commandLine.format())), progress_(stderr)
 {
     progressTicker_.setInterval(kProgressInterval);
     connect(&progressTicker_, &QTimer::timeout, this, &ConsoleRun::showProgress);
-    const QTextDocument* document = form_.Memo->document();
-    connect(document, &QTextDocument::contentsChanged, this, &ConsoleRun::logChanged, Qt::QueuedConnection);
-    connect(&form_, &TMainForm::PassOpened, this, [this] { progress_.passOpened(form_); }, Qt::DirectConnection);
-    connect(&form_, &TMainForm::PassVerdict, this, &ConsoleRun::verdictShown, Qt::DirectConnection);
-    connect(&form_, &TMainForm::PassBeyondReach, this, &ConsoleRun::passBeyondReach, Qt::DirectConnection);
+    giveUpTimer_.setSingleShot(true);
+    giveUpTimer_.setInterval(kGiveUpAfterStop);
+    connect(&giveUpTimer_, &QTimer::timeout, this, &ConsoleRun::giveUpOutput);
+    connect(&output_, &ConsoleOutput::Failed, this, &ConsoleRun::outputFailed);
+    connect(&output_, &ConsoleOutput::Finished, this, &ConsoleRun::outputFinished);
+}
+
+// Every handler runs inside the window's own work, on the interface thread.
+void ConsoleRun::Listen(TMainForm& form)
+{
+    form_ = &form;
+    connect(form.Memo, &TMemo::LineFinal, this, &ConsoleRun::logLineFinal, Qt::DirectConnection);
+    connect(&form, &TMainForm::PassOpened, this, &ConsoleRun::passOpened, Qt::DirectConnection);
+    connect(&form, &TMainForm::PassProgressed, this,
+            [this](const PassProgress& progress) { progress_.progressed(progress); }, Qt::DirectConnection);
+    connect(&form, &TMainForm::PassVerdict, this, &ConsoleRun::verdictShown, Qt::DirectConnection);
+    connect(&form, &TMainForm::PassBeyondReach, this, &ConsoleRun::passBeyondReach, Qt::DirectConnection);
 }
 
 void ConsoleRun::start()
 {
     choose();
-    if (rows_) rows_->printHeader();
-    form_.Button1Click(form_.Button1);
-    printFinalLines();
+    if (rows_) print(rows_->header());
+    form_->Button1Click(form_->Button1);
     progressTicker_.start();
 }
 
@@ -57,31 +63,32 @@ void ConsoleRun::start()
 // list becomes the first pass's exponent directly, as the list would have made it.
 void ConsoleRun::choose()
 {
-    const int startIndex = form_.Start_Pow_CB->findText(QString::number(commandLine_.from()));
+    const int startIndex = form_->Start_Pow_CB->findText(QString::number(commandLine_.from()));
     if (startIndex >= 0) {
-        form_.Start_Pow_CB->SetItemIndex(startIndex);
-        form_.Start_Pow_CBChange(form_.Start_Pow_CB);
+        form_->Start_Pow_CB->SetItemIndex(startIndex);
+        form_->Start_Pow_CBChange(form_->Start_Pow_CB);
     } else {
-        form_.Pow = commandLine_.from();
+        form_->Pow = commandLine_.from();
     }
-    form_.Cores_CB->SetItemIndex(form_.Cores_CB->findText(QString::number(commandLine_.workers())));
-    form_.Cores_CBChange(form_.Cores_CB);
+    form_->Cores_CB->SetItemIndex(form_->Cores_CB->findText(QString::number(commandLine_.workers())));
+    form_->Cores_CBChange(form_->Cores_CB);
 }
 
 void ConsoleRun::interrupt(int signalNumber)
 {
-    if (ended_) return;
-    stopSignal_ = signalNumber;
-    if (!rangeDone_) stopSearch();
-    printFinalLines();
-    end();
+    if (!ended_) {
+        stopSignal_ = signalNumber;
+        if (!rangeDone_) stopSearch();
+        end();
+    }
+    if (!over_ && !giveUpTimer_.isActive()) giveUpTimer_.start();
 }
 
 void ConsoleRun::fail(const QString& message)
 {
     if (ended_ || failure_) return;
     failure_ = message;
-    printFinalLines();
+    stopSearch();
     end();
 }
 
@@ -94,19 +101,27 @@ int ConsoleRun::exitStatus() const
     return 0;
 }
 
-void ConsoleRun::logChanged()
+void ConsoleRun::logLineFinal(const QString& line)
 {
-    if (!ended_) printFinalLines();
+    if (ended_ || rows_) return;
+    progress_.erase();
+    print(line.toUtf8().append('\n').toStdString());
 }
 
-// Runs inside the verdict, on the interface thread.
+void ConsoleRun::passOpened(int n)
+{
+    progress_.passOpened(n);
+    passRunning_ = true;
+}
+
+// Runs inside the verdict.
 void ConsoleRun::verdictShown(const PassResult& result)
 {
+    passRunning_ = false;
     if (ended_) return;
     if (rows_) {
         progress_.erase();
-        rows_->print(result);
-        flushOutput();
+        print(rows_->row(result));
     }
     const std::optional<int> lastExponent = commandLine_.to();
     if (lastExponent && result.n == *lastExponent) {
@@ -115,8 +130,8 @@ void ConsoleRun::verdictShown(const PassResult& result)
     }
 }
 
-// Runs inside a worker's synchronized call, on the interface thread. A pass past
-// the range asked for, already done, changes nothing.
+// Runs inside a worker's synchronized call. A pass past the range asked for,
+// already done, changes nothing.
 void ConsoleRun::passBeyondReach(int n)
 {
     if (ended_ || rangeDone_ || !commandLine_.to()) return;
@@ -124,43 +139,40 @@ void ConsoleRun::passBeyondReach(int n)
     QMetaObject::invokeMethod(this, &ConsoleRun::finish, Qt::QueuedConnection);
 }
 
-void ConsoleRun::printFinalLines()
+void ConsoleRun::print(std::string bytes)
 {
-    progress_.erase();
-    if (!rows_) log_.printFinalLines();
-    flushOutput();
+    if (!bytes.empty()) output_.Write(std::move(bytes));
 }
 
-void ConsoleRun::flushOutput()
+void ConsoleRun::outputFailed(int errorNumber)
 {
-    if (readerGone_ || !writeError_.empty()) return;
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return;
-    if (errno == EPIPE)
+    if (errorNumber == EPIPE)
         readerGone_ = true;
     else
-        writeError_ = std::strerror(errno);
-    QMetaObject::invokeMethod(this, &ConsoleRun::end, Qt::QueuedConnection);
+        writeError_ = std::strerror(errorNumber);
+    end();
 }
 
+// Drawn only while nothing waits for standard output, which may share the terminal:
+// a line printed after the erase would otherwise land behind the progress line.
 void ConsoleRun::showProgress()
 {
-    if (log_.hasLiveLine()) progress_.show(form_);
+    if (passRunning_ && !output_.Pending()) progress_.show(form_->OutlookWords(ConsoleProgress::kStopWords));
 }
 
 void ConsoleRun::stopSearch()
 {
-    if (form_.Started) form_.Button1Click(form_.Button1);
+    if (form_->Started) form_->Button1Click(form_->Button1);
 }
 
 void ConsoleRun::finish()
 {
-    if (ended_) return;
-    printFinalLines();
     end();
 }
 
 // The search is stopped here too when the range is done or the output failed, so no
-// pass runs on while the window is taken down; the log is not printed again.
+// pass runs on while the window is taken down; its stop line is not printed then.
+// The event loop ends once standard output has taken everything printed.
 void ConsoleRun::end()
 {
     if (ended_) return;
@@ -168,5 +180,20 @@ void ConsoleRun::end()
     progressTicker_.stop();
     progress_.erase();
     stopSearch();
+    output_.Finish();
+}
+
+void ConsoleRun::giveUpOutput()
+{
+    output_.GiveUp();
+}
+
+void ConsoleRun::outputFinished()
+{
+    giveUpTimer_.stop();
+    if (output_.GivenUp() && writeError_.empty() && !readerGone_)
+        writeError_ = "its reader took nothing more within "
+                    + std::to_string(kGiveUpAfterStop.count()) + " ms of the stop, and the rest was given up";
+    over_ = true;
     QCoreApplication::quit();
 }

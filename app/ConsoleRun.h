@@ -3,26 +3,31 @@
 // search stopped after the last exponent asked for, or by the Stop button's handler
 // on an interrupt.
 //
-// The output is the window's log (text), or one row per completed pass (tsv, json)
-// taken from the values the window's verdict signal carries. The verdict signal also
-// tells when the last exponent asked for is done. Its handler runs inside the
-// verdict, so it only prints and notes; stopping the search waits for the event loop,
-// when the verdict has finished its work on the window. The log's lines are looked
-// at from the event loop too (a queued call after each change of the memo), so a
-// verdict is printed whole.
+// The run hears the window only through the values its signals carry: the log's
+// lines as each becomes final (the memo's LineFinal), the passes' openings, progress
+// reports and verdicts. It is made by the window's constructor (Listen), so it
+// hears the log from its first line. The output is the window's log (text), or one
+// row per completed pass (tsv, json) taken from the verdict's values. The verdict
+// signal also tells when the last exponent asked for is done. Its handler runs
+// inside the verdict, so it only prints and notes; stopping the search waits for
+// the event loop, when the verdict has finished its work on the window.
 //
-// Standard output is flushed and checked after every print: when it cannot be
-// written (a full disk, a closed descriptor), the search is stopped and the run fails.
-// A reader that has gone away (a pipe closed, as `| head -1` closes it) is no
-// failure: the run ends quietly with the status a shell shows for a closed pipe.
+// Standard output is written by a thread of its own (ConsoleOutput): when it cannot
+// be written (a full disk, a closed descriptor), the search is stopped and the run
+// fails. A reader that has gone away (a pipe closed, as `| head -1` closes it) is no
+// failure: the run ends quietly with the status a shell shows for a closed pipe. A
+// reader that takes nothing holds up neither the search nor a stop: after a stop
+// signal, what it has not taken within kGiveUpAfterStop is given up, and the run
+// fails saying so.
 //
 // A pass beyond the search's reach never ends: the window says so by a signal of its
 // own. With --to the run then ends after every verdict before it (the range cannot
 // be done); without, it goes on as the window does, until a signal stops it.
-// An error that escapes a handler fails the run too, after the rest of the log.
+// An error that escapes a handler stops the search and fails the run, after the
+// rest of the log, the stop line included.
 #pragma once
 
-#include "app/ConsoleLog.h"
+#include "app/ConsoleOutput.h"
 #include "app/ConsoleProgress.h"
 #include "app/ConsoleRows.h"
 
@@ -30,6 +35,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <chrono>
 #include <csignal>
 #include <optional>
 #include <string>
@@ -41,19 +47,28 @@ class ConsoleRun : public QObject {
 public:
     // The exit status of a process a closed pipe ended, as a shell shows it.
     static constexpr int kReaderGone = 128 + SIGPIPE;
+    // Long enough for any reader that reads at all to take the end of the log.
+    static constexpr std::chrono::milliseconds kGiveUpAfterStop{500};
 
-    ConsoleRun(TMainForm& form, const ConsoleCommandLine& commandLine);
+    // output: where standard output's bytes go.
+    ConsoleRun(const ConsoleCommandLine& commandLine, ConsoleOutput& output);
 
+    // Connects the run to the window; pass it to the window's constructor, so the run
+    // hears the log from its first line.
+    void Listen(TMainForm& form);
     void start();
     // Stops the search as the Stop button does, unless the range asked for is done
-    // already, prints the rest of the log and ends the event loop. A later signal
-    // changes nothing.
+    // already, prints the rest of the log and ends the event loop once it is
+    // written. A later signal only gives up, after kGiveUpAfterStop, what standard
+    // output's reader has not taken.
     void interrupt(int signalNumber);
 
-    // An error escaped a handler (a worker's failure among them; the window has
-    // stopped the search then): prints the rest of the log and ends the event loop.
+    // An error escaped a handler (a worker's failure among them): stops the search,
+    // prints the rest of the log and ends the event loop.
     void fail(const QString& message);
 
+    // Whether the run is over, its output written or given up.
+    bool over() const { return over_; }
     // 0 when the run ended as asked; with --to, 128 + the signal that stopped it
     // before its last verdict, or 3 when a pass before it can never end; kReaderGone
     // when the reader of standard output went away; 1 when standard output could not
@@ -70,22 +85,27 @@ public:
 
 private:
     void choose();
-    void logChanged();
+    void logLineFinal(const QString& line);
+    void passOpened(int n);
     void verdictShown(const PassResult& result);
     void passBeyondReach(int n);
-    void printFinalLines();
-    void flushOutput();
+    void print(std::string bytes);
+    void outputFailed(int errorNumber);
     void showProgress();
     void stopSearch();
     void finish();
     void end();
+    void giveUpOutput();
+    void outputFinished();
 
-    TMainForm& form_;
+    TMainForm* form_ = nullptr;
     const ConsoleCommandLine& commandLine_;
-    ConsoleLog log_;
+    ConsoleOutput& output_;
     std::optional<ConsoleRows> rows_; // none: the log is the output
     ConsoleProgress progress_;
     QTimer progressTicker_;
+    QTimer giveUpTimer_;
+    bool passRunning_ = false;
     bool rangeDone_ = false;
     int stopSignal_ = 0;
     std::optional<int> beyondReach_;
@@ -93,4 +113,5 @@ private:
     bool readerGone_ = false;
     std::optional<QString> failure_;
     bool ended_ = false;
+    bool over_ = false;
 };

@@ -12,13 +12,15 @@
 
 namespace {
 
-constexpr int kStopSignals[] = {SIGINT, SIGTERM};
+constexpr int kStopSignals[] = {SIGHUP, SIGINT, SIGTERM};
 
 volatile sig_atomic_t writeEnd = -1;
+volatile sig_atomic_t arrived = 0;
 
 extern "C" void writeToPipe(int signalNumber)
 {
     const int savedErrno = errno;
+    arrived = 1;
     const auto byte = static_cast<unsigned char>(signalNumber);
     [[maybe_unused]] const ssize_t written = write(writeEnd, &byte, 1); // a full pipe has news pending already
     errno = savedErrno;
@@ -32,17 +34,25 @@ sigset_t stopSignalSet()
     return stopSignals;
 }
 
-// The handler blocks both signals while it runs: when both are pending at once (at
-// the unblocking below), the kernel would otherwise start the second one's handler
-// on top of the first one's, and its byte, written first, would pass for the first
-// signal.
+bool ignored(int signalNumber)
+{
+    struct sigaction current {};
+    return sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
+// The handler blocks every stop signal while it runs: when two are pending at once
+// (at the unblocking below), the kernel would otherwise start the second one's
+// handler on top of the first one's, and its byte, written first, would pass for
+// the first signal. A signal ignored on entry is left ignored: whoever started the
+// program so (nohup, a background job of a shell without job control) meant it.
 void setAction(void (*handler)(int))
 {
     struct sigaction action {};
     action.sa_handler = handler;
     action.sa_mask = stopSignalSet();
     action.sa_flags = SA_RESTART;
-    for (const int signalNumber : kStopSignals) sigaction(signalNumber, &action, nullptr);
+    for (const int signalNumber : kStopSignals)
+        if (!ignored(signalNumber)) sigaction(signalNumber, &action, nullptr);
 }
 
 void unblock()
@@ -68,6 +78,11 @@ ConsoleStopSignals::~ConsoleStopSignals()
     writeEnd = -1;
     close(pipe_[0]);
     close(pipe_[1]);
+}
+
+bool ConsoleStopSignals::Arrived()
+{
+    return arrived != 0;
 }
 
 void ConsoleStopSignals::listen()

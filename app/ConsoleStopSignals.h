@@ -1,4 +1,6 @@
-// SIGINT and SIGTERM turned into a Qt signal on the interface thread.
+// SIGINT, SIGTERM and SIGHUP (the terminal closed) turned into a Qt signal on the
+// interface thread. One of them that is ignored when the program starts stays
+// ignored, as the convention for background jobs and nohup has it.
 //
 // It is made first thing in main, before Qt or any thread starts, so no moment of
 // the run is left to the default action of these signals (ending the process with
@@ -11,7 +13,7 @@
 // The handler stays for the life of the process: a second signal during the
 // orderly stop, while the window and its workers are torn down, only adds a byte
 // nobody reads, and cannot cut the stop short. When the object goes, at the very
-// end of main, both signals are ignored. The handler finds the pipe through a
+// end of main, the signals are ignored. The handler finds the pipe through a
 // static descriptor, so one instance exists at a time.
 #pragma once
 
@@ -20,7 +22,7 @@
 class ConsoleStopSignals : public QObject {
     Q_OBJECT
 public:
-    // Installs the handler, then unblocks both signals, so one that a parent kept
+    // Installs the handler, then unblocks the signals, so one that a parent kept
     // blocked across exec (pending since before main) is delivered to it now.
     ConsoleStopSignals();
     ~ConsoleStopSignals() override;
@@ -29,6 +31,9 @@ public:
 
     // Starts emitting Received; needs the application object, and stops with it.
     void listen();
+    // Whether a stop signal has come, even while the event loop is held up; safe on
+    // any thread.
+    static bool Arrived();
 
 signals:
     // signalNumber: the first signal of those that arrived together.

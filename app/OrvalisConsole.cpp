@@ -14,6 +14,7 @@
 // the run is over, so a signal at any moment of the run ends in the orderly stop.
 #include "app/ConsoleApplication.h"
 #include "app/ConsoleCommandLine.h"
+#include "app/ConsoleOutput.h"
 #include "app/ConsoleRun.h"
 #include "app/ConsoleStopSignals.h"
 #include "app/ConsoleToolkitMessages.h"
@@ -25,6 +26,7 @@
 #include "ui/Version.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -62,14 +64,14 @@ void reportBeyondReach(int n)
 // For tests of a pass the search cannot finish: ORVALIS_CONSOLE_BEYOND_REACH=n puts
 // exponent n, however small, beyond both sources' reach (its factorisation withheld,
 // its scan too), as exponents past them are, so the console's answer can be seen in
-// seconds. Anything but a whole number from 1 to 8192 leaves the search as it is.
+// seconds. Anything but a whole number from 1 to 8192, read as the command line's
+// numbers are, leaves the search as it is.
 void placeBeyondReachForTests()
 {
-    bool isNumber = false;
-    const int n = qEnvironmentVariableIntValue("ORVALIS_CONSOLE_BEYOND_REACH", &isNumber);
-    if (!isNumber || n < 1 || n > 8192) return;
-    FactorisationCache::Shared().Provide(static_cast<unsigned>(n), {});
-    ThreadClass::WithholdScan(static_cast<unsigned>(n));
+    const std::optional<int> n = ConsoleCommandLine::wholeNumber(qgetenv("ORVALIS_CONSOLE_BEYOND_REACH").toStdString());
+    if (!n || *n < 1 || *n > ConsoleCommandLine::kHighestLastExponent) return;
+    FactorisationCache::Shared().Provide(static_cast<unsigned>(*n), {});
+    ThreadClass::WithholdScan(static_cast<unsigned>(*n));
 }
 
 // Told on the factoring thread that refused the record; one line, written whole.
@@ -84,6 +86,15 @@ void reportFailure(const QString& message)
     const std::string text = message.isEmpty() ? std::string("the search failed")
                                                : "the search failed: " + ConsoleCommandLine::escaped(message.toStdString());
     std::fprintf(stderr, "orvalis-console: %s\n", text.c_str());
+}
+
+// Standard output given up may share its stalled pipe with standard error (2>&1):
+// a line is written there only when the pipe has room for it now. A pipe or a
+// terminal that polls writable takes a line of fewer than PIPE_BUF bytes whole.
+bool standardErrorTakesALine()
+{
+    pollfd error{STDERR_FILENO, POLLOUT, 0};
+    return poll(&error, 1, 0) == 1 && (error.revents & POLLOUT) != 0;
 }
 
 bool isOpen(int descriptor)
@@ -126,14 +137,16 @@ int runSearch(const ConsoleCommandLine& commandLine, char* programName, ConsoleS
     InstallQtTranslation(application);
     placeBeyondReachForTests();
     FactorisationCache::Shared().OnRefusedRecord(reportRefusedRecord);
-    TMainForm form;
+    ConsoleOutput output(STDOUT_FILENO, &ConsoleStopSignals::Arrived);
+    ConsoleRun run(commandLine, output);
+    TMainForm form([&run](TMainForm& made) { run.Listen(made); });
     MainForm = &form;
-    ConsoleRun run(form, commandLine);
     QObject::connect(&stopSignals, &ConsoleStopSignals::Received, &run, &ConsoleRun::interrupt);
     QObject::connect(&application, &ConsoleApplication::HandlerFailed, &run, &ConsoleRun::fail);
     stopSignals.listen();
     run.start();
     application.exec();
+    if (output.GivenUp() && !standardErrorTakesALine()) return run.exitStatus();
     if (!run.writeError().empty()) reportUnwrittenLog(run.writeError().c_str());
     if (const std::optional<int> n = run.beyondReach()) reportBeyondReach(*n);
     if (run.failure()) reportFailure(*run.failure());

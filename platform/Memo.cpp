@@ -22,16 +22,41 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent)
 
 void TMemo::AddLine(const AnsiString& line)
 {
+    SettleProvisionalLine();
+    const QString text = line.toQString();
+    Append(text);
+    emit LineFinal(text);
+}
+
+void TMemo::AddProvisionalLine(const AnsiString& line)
+{
+    SettleProvisionalLine();
+    provisionalLine_ = line.toQString();
+    Append(*provisionalLine_);
+}
+
+// A line follows the provisional one, which is then there to stay.
+void TMemo::SettleProvisionalLine()
+{
+    if (!provisionalLine_) return;
+    const QString settled = std::move(*provisionalLine_);
+    provisionalLine_.reset();
+    emit LineFinal(settled);
+}
+
+void TMemo::Append(const QString& line)
+{
     const bool following = ViewAtBottom();
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
     if (!document()->lastBlock().text().isEmpty()) cursor.insertBlock();
-    cursor.insertText(line.toQString());
+    cursor.insertText(line);
     if (following) verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
 void TMemo::DeleteLastLine()
 {
+    provisionalLine_.reset();
     if (document()->isEmpty()) {
         DeleteLastClearedLine();
         return;

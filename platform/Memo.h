@@ -15,6 +15,12 @@
 // removes the last line that undo would bring back, as if the log had never been
 // cleared. The document keeps no undo history of its own, since it would hold
 // every added line.
+//
+// Whoever listens to the log without reading its text hears each line once, as
+// LineFinal, when it can no longer change: a line added by AddLine at once; a
+// provisional line (a pass's opening line, which its verdict replaces) once another
+// line follows it, and never when DeleteLastLine takes it back. A clear, an undo or
+// the user's typing changes what the box shows, not what was heard.
 #pragma once
 
 #include "platform/AnsiString.h"
@@ -22,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 class TMemo : public QPlainTextEdit {
@@ -30,6 +37,8 @@ public:
     explicit TMemo(QWidget* parent);
 
     void AddLine(const AnsiString& line);
+    // Adds a line that the next DeleteLastLine may take back.
+    void AddProvisionalLine(const AnsiString& line);
     void DeleteLastLine();
     QStringList Lines() const;
 
@@ -39,6 +48,7 @@ public:
 
 signals:
     void DoubleClicked();
+    void LineFinal(const QString& line);
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -46,8 +56,12 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    void Append(const QString& line);
+    void SettleProvisionalLine();
     bool ViewAtBottom() const;
     void DeleteLastClearedLine();
+
+    std::optional<QString> provisionalLine_; // the last line, while it may still be taken back
 
     std::vector<QString> clearedTexts_;
 };

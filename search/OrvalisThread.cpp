@@ -274,6 +274,7 @@ void ThreadClass::ShowProgress()
     form->Left_Time = LeftTimeFor(form->Gauge(), form->Past_Time);
     form->SetTimeCaption(TimeCaption(now + form->Left_Time, form->Past_Time, form->Left_Time));
     form->RefreshGauge();
+    form->ProgressShown({static_cast<int>(Pass_Pow), form->Gauge(), form->Past_Time, form->Left_Time});
 }
 
 // Lists every slot of the pass; a slot emptied meanwhile (a report that outlived its

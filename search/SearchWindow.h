@@ -14,6 +14,7 @@
 #include "platform/AnsiString.h"
 #include "platform/SysUtils.h"
 #include "platform/SystemInfo.h"
+#include "search/PassProgress.h"
 #include "search/PassResult.h"
 #include "search/SharedExtended.h"
 
@@ -58,6 +59,9 @@ public:
     virtual void SetGauge(int percent) = 0;
     virtual int Gauge() const = 0;
     virtual void RefreshGauge() = 0;
+    // A progress report is on the gauge and the time line: the window tells its
+    // listeners.
+    virtual void ProgressShown(const PassProgress& progress) = 0;
     // The finish, elapsed and remaining times.
     virtual void SetTimeCaption(const AnsiString& caption) = 0;
     // The count of recorded values, and each worker's count.

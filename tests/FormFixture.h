@@ -12,7 +12,11 @@
 
 class FormFixture {
 public:
-    FormFixture() { MainForm = form_ = new TMainForm; }
+    // listen: as the window's constructor takes it.
+    explicit FormFixture(const std::function<void(TMainForm&)>& listen = {})
+    {
+        MainForm = form_ = new TMainForm(listen);
+    }
     ~FormFixture()
     {
         delete form_;

@@ -1,19 +1,22 @@
 // orvalis-console run as a user runs it, on a machine without a display: the verdicts
 // of a range and their rows for scripts, refused command lines, help and version, a
-// stop by signal in the middle of a pass and the exit status it earns, a pass beyond
-// the search's reach, hostile records in the factorisation cache, output that cannot
-// be written or whose reader has gone, and the processor count of a narrowed
-// affinity mask; and, in this process, the progress
-// line's estimate against the window's state, which of Qt's messages reach standard
-// error, and a run ended by an error.
+// stop by signal in the middle of a pass and the exit status it earns (a signal
+// ignored on entry left ignored), a stop while standard output's reader takes
+// nothing, a pass beyond the search's reach and the test seam that makes one,
+// hostile records in the factorisation cache, output that cannot be written or whose
+// reader has gone, and the processor count of a narrowed affinity mask; and, in this
+// process, the progress line's percentage and estimate from the window's reports,
+// which of Qt's messages reach standard error, and a run ended by an error.
 #include "app/ConsoleApplication.h"
 #include "app/ConsoleCommandLine.h"
 #include "ConsoleProcess.h"
+#include "app/ConsoleOutput.h"
 #include "app/ConsoleProgress.h"
 #include "app/ConsoleRun.h"
 #include "app/ConsoleToolkitMessages.h"
 #include "platform/Exception.h"
 #include "FormFixture.h"
+#include "Watchdog.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -34,6 +37,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -162,13 +166,15 @@ public:
     PseudoTerminal(const PseudoTerminal&) = delete;
     PseudoTerminal& operator=(const PseudoTerminal&) = delete;
 
-    // Makes the terminal the standard error of a process started after this call.
-    void becomeStandardError(QProcess& process)
+    // Makes the terminal the standard error of a process started after this call;
+    // alsoInChild runs there too, before the program.
+    void becomeStandardError(QProcess& process, const std::function<void()>& alsoInChild = {})
     {
-        process.setChildProcessModifier([master = master_, slave = slave_] {
+        process.setChildProcessModifier([master = master_, slave = slave_, alsoInChild] {
             dup2(slave, STDERR_FILENO);
             close(slave);
             close(master);
+            if (alsoInChild) alsoInChild();
         });
     }
     // This side keeps only the master, so the terminal closes when the process ends.
@@ -217,10 +223,13 @@ private slots:
     void rowsCarryTheVerdicts();
     void stopsMidPassOnSignal_data();
     void stopsMidPassOnSignal();
+    void stopEndsTheRunWhileTheReaderTakesNothing();
     void progressLineWaitsForAnEstimate_data();
     void progressLineWaitsForAnEstimate();
     void endsBeforeAPassBeyondReach_data();
     void endsBeforeAPassBeyondReach();
+    void beyondReachTakesOnlyAWholeNumber_data();
+    void beyondReachTakesOnlyAWholeNumber();
     void progressLineSaysAPassCannotEnd();
     void hostileRecordsAreToldAndReplaced();
     void unwritableOutputEndsTheRun_data();
@@ -232,6 +241,7 @@ private slots:
     void toolkitWarningsAndErrorsGetThrough();
     void logUsesLatinDigitsInEveryLocale_data();
     void logUsesLatinDigitsInEveryLocale();
+    void errorThatStopsTheSearchEndsTheRun_data();
     void errorThatStopsTheSearchEndsTheRun();
 };
 
@@ -435,17 +445,24 @@ void ConsoleTest::stopsMidPassOnSignal_data()
 {
     QTest::addColumn<QList<int>>("signalNumbers"); // each sent once the one before was taken
     QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("ignoredOnEntry"); // a signal the console starts with ignored; 0: none
     QTest::addColumn<int>("exitCode");
 
     const QStringList beforeTheLast{"--to", QString::number(8192)};
-    QTest::newRow("SIGINT, no last exponent") << QList<int>{SIGINT} << QStringList{} << 0;
-    QTest::newRow("SIGTERM, no last exponent") << QList<int>{SIGTERM} << QStringList{} << 0;
-    QTest::newRow("SIGINT before the last exponent") << QList<int>{SIGINT} << beforeTheLast << 130;
-    QTest::newRow("SIGTERM before the last exponent") << QList<int>{SIGTERM} << beforeTheLast << 143;
-    QTest::newRow("SIGTERM, then SIGINT during the stop") << QList<int>{SIGTERM, SIGINT} << beforeTheLast << 143;
-    QTest::newRow("SIGINT three times") << QList<int>{SIGINT, SIGINT, SIGINT} << QStringList{} << 0;
+    QTest::newRow("SIGINT, no last exponent") << QList<int>{SIGINT} << QStringList{} << 0 << 0;
+    QTest::newRow("SIGTERM, no last exponent") << QList<int>{SIGTERM} << QStringList{} << 0 << 0;
+    QTest::newRow("SIGHUP, no last exponent") << QList<int>{SIGHUP} << QStringList{} << 0 << 0;
+    QTest::newRow("SIGINT before the last exponent") << QList<int>{SIGINT} << beforeTheLast << 0 << 130;
+    QTest::newRow("SIGTERM before the last exponent") << QList<int>{SIGTERM} << beforeTheLast << 0 << 143;
+    QTest::newRow("SIGHUP before the last exponent") << QList<int>{SIGHUP} << beforeTheLast << 0 << 129;
+    QTest::newRow("SIGTERM, then SIGINT during the stop") << QList<int>{SIGTERM, SIGINT} << beforeTheLast << 0 << 143;
+    QTest::newRow("SIGINT three times") << QList<int>{SIGINT, SIGINT, SIGINT} << QStringList{} << 0 << 0;
     QTest::newRow("SIGTERM, rows: no row for the stopped pass")
-        << QList<int>{SIGTERM} << beforeTheLast + QStringList{"--format", "tsv"} << 143;
+        << QList<int>{SIGTERM} << beforeTheLast + QStringList{"--format", "tsv"} << 0 << 143;
+    QTest::newRow("SIGINT ignored on entry, then SIGTERM") << QList<int>{SIGINT, SIGTERM} << beforeTheLast << SIGINT
+                                                           << 143;
+    QTest::newRow("SIGHUP ignored on entry, then SIGINT") << QList<int>{SIGHUP, SIGINT} << beforeTheLast << SIGHUP
+                                                          << 130;
 }
 
 namespace {
@@ -501,12 +518,17 @@ void ConsoleTest::stopsMidPassOnSignal()
 {
     QFETCH(QList<int>, signalNumbers);
     QFETCH(QStringList, options);
+    QFETCH(int, ignoredOnEntry);
     QFETCH(int, exitCode);
     constexpr int kFirst = 120;
 
     PseudoTerminal terminal;
     QProcess console;
-    terminal.becomeStandardError(console);
+    // Whatever this test program inherited, the console starts with the signals' defaults.
+    terminal.becomeStandardError(console, [ignoredOnEntry] {
+        for (const int signalNumber : {SIGHUP, SIGINT, SIGTERM}) signal(signalNumber, SIG_DFL);
+        if (ignoredOnEntry != 0) signal(ignoredOnEntry, SIG_IGN);
+    });
     startConsole(console, QStringList{"--from", QString::number(kFirst), "--workers", twoWorkersAtMost()} + options);
     QVERIFY(console.waitForStarted(kGenerousWait));
     terminal.closeSlave();
@@ -531,45 +553,91 @@ void ConsoleTest::stopsMidPassOnSignal()
     QVERIFY2(terminal.received().endsWith("\r\033[K"), "the progress line is left standing");
 }
 
-// The remaining time of the progress line: "—" until a report of the running pass
-// has moved its gauge past 0 %; a gauge the pass before left at 100 %, or this
-// pass's own reports at 0 %, give no estimate. The window's state is set as its
-// reports set it, so no pass has to be slow or fast for a row.
+namespace {
+
+// True once the process has a handler of its own for the signal (or has ended).
+bool catches(qint64 pid, int signalNumber)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return true;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("SigCgt:")) return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signalNumber - 1)) & 1;
+    return true;
+}
+
+} // namespace
+
+// Standard output is a pipe full before the console starts, whose reader never
+// reads: a console that wrote from its event loop would wait in its first write for
+// ever, Ctrl-C or not. The stop ends the run, what the reader did not take given up
+// and said so; the bound only turns "for ever" into a failure.
+void ConsoleTest::stopEndsTheRunWhileTheReaderTakesNothing()
+{
+    Watchdog watchdog("stopping a console whose reader takes nothing", std::chrono::minutes(5));
+    int ends[2];
+    QCOMPARE(pipe2(ends, O_CLOEXEC), 0);
+    fcntl(ends[1], F_SETPIPE_SZ, 4096);
+    fcntl(ends[1], F_SETFL, O_NONBLOCK);
+    const QByteArray filler(4096, 'x');
+    while (write(ends[1], filler.constData(), static_cast<std::size_t>(filler.size())) > 0) {
+    }
+    fcntl(ends[1], F_SETFL, 0); // the console's own writes block, as on any pipe
+
+    QProcess console;
+    console.setChildProcessModifier([full = ends[1]] {
+        signal(SIGINT, SIG_DFL);
+        dup2(full, STDOUT_FILENO);
+    });
+    startConsole(console, {"--from", "120", "--workers", "1"});
+    close(ends[1]);
+    QVERIFY(console.waitForStarted(kGenerousWait));
+    while (!catches(console.processId(), SIGINT)) usleep(1000);
+    kill(static_cast<pid_t>(console.processId()), SIGINT);
+    QVERIFY2(console.waitForFinished(60'000), "a stop waited for standard output's reader");
+    close(ends[0]);
+    QCOMPARE(console.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(console.exitCode(), 1);
+    const QString message = QString::fromUtf8(console.readAllStandardError());
+    QVERIFY2(message.contains(QStringLiteral("orvalis-console: the log could not be written"))
+                 && message.contains(QStringLiteral("given up")),
+             qPrintable(message));
+}
+
+// The percentage and the remaining time of the progress line, from the reports the
+// window's signals carry: no percentage until a report of the running pass (the pass
+// before left the gauge at 100 %, and one that waits for its factorisation reports
+// nothing), and "—" until a report has moved the gauge past 0 %. No pass has to be
+// slow or fast for a row.
 void ConsoleTest::progressLineWaitsForAnEstimate_data()
 {
-    QTest::addColumn<bool>("reported"); // a report of this pass came after it opened
+    QTest::addColumn<int>("reportedN"); // a report after n = 94 opened, of this pass or another; 0: none
     QTest::addColumn<int>("gauge");
+    QTest::addColumn<QString>("percentage");
     QTest::addColumn<QString>("remaining");
 
-    QTest::newRow("opened, the last pass's gauge at 100 %") << false << 100 << text("—");
-    QTest::newRow("opened, gauge at 0 %") << false << 0 << text("—");
-    QTest::newRow("reported at 0 %") << true << 0 << text("—");
-    QTest::newRow("reported at 18 %") << true << 18 << QStringLiteral("00:00:27");
+    QTest::newRow("opened, nothing reported") << 0 << 0 << QString() << text("—");
+    QTest::newRow("a late report of the pass before") << 93 << 99 << QString() << text("—");
+    QTest::newRow("reported at 0 %") << 94 << 0 << QStringLiteral("0%, ") << text("—");
+    QTest::newRow("reported at 18 %") << 94 << 18 << QStringLiteral("18%, ") << QStringLiteral("00:00:27");
 }
 
 void ConsoleTest::progressLineWaitsForAnEstimate()
 {
-    QFETCH(bool, reported);
+    QFETCH(int, reportedN);
     QFETCH(int, gauge);
+    QFETCH(QString, percentage);
     QFETCH(QString, remaining);
     useCLocale();
-    FormFixture form;
     PseudoTerminal terminal;
     ConsoleProgress progress(terminal.slaveStream());
-    form->Pow = 94;
-    form->Past_Time = 1.0 / 86400;
-    form->ProgressBar1->SetProgress(100);
-    progress.passOpened(form.form());
-    form->Start_Time = Now();
-    form->ProgressBar1->SetProgress(gauge);
-    if (reported) {
-        form->Past_Time = 6.0 / 86400;
-        form->Left_Time = 27.0 / 86400;
-    }
-    progress.show(form.form());
+    progress.passOpened(93);
+    progress.progressed({93, 100, 5.0 / 86400, 0});
+    progress.passOpened(94);
+    if (reportedN != 0) progress.progressed({reportedN, gauge, 6.0 / 86400, 27.0 / 86400});
+    progress.show({});
 
     const QString line = QString::fromUtf8(terminal.received());
-    const QRegularExpression shown(QStringLiteral("^\\r\\x1b\\[Kn = 94: %1%, ").arg(gauge) + text("Прошло: ")
+    const QRegularExpression shown(QStringLiteral("^\\r\\x1b\\[Kn = 94: ") + escaped(percentage) + text("Прошло: ")
                                    + QStringLiteral("\\d\\d:\\d\\d:\\d\\d, ") + text("Осталось: ")
                                    + escaped(remaining) + QStringLiteral("$"));
     QVERIFY2(shown.match(line).hasMatch(), qPrintable(line));
@@ -609,6 +677,33 @@ void ConsoleTest::endsBeforeAPassBeyondReach()
     QVERIFY2(report.startsWith(QStringLiteral("orvalis-console: the pass of n = 9 cannot be finished: "))
                  && report.contains(QStringLiteral("factored")) && report.contains(QStringLiteral("128 bits")),
              qPrintable(message));
+}
+
+// The test seam reads its number as the command line reads one: with n = 5 beyond
+// reach a run of 5 to 9 would end with status 3; with each of these values it runs
+// the whole range. A leading zero is decimal, so 010 is 10, past the range, never 8.
+void ConsoleTest::beyondReachTakesOnlyAWholeNumber_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("hexadecimal") << "0x5";
+    QTest::newRow("a leading zero") << "010";
+    QTest::newRow("a plus sign") << "+5";
+    QTest::newRow("a leading space") << " 5";
+    QTest::newRow("a trailing newline") << "5\n";
+    QTest::newRow("zero") << "0";
+}
+
+void ConsoleTest::beyondReachTakesOnlyAWholeNumber()
+{
+    QFETCH(QString, value);
+    QProcessEnvironment environment = withoutDisplay();
+    environment.insert(QStringLiteral("ORVALIS_CONSOLE_BEYOND_REACH"), value);
+    QProcess console;
+    startConsole(console, {"--from", "5", "--to", "9", "--workers", "1"}, environment);
+    QVERIFY(console.waitForFinished(kGenerousWait));
+    QCOMPARE(console.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(console.exitCode(), 0);
+    compareLines(outputLines(console), expectedRange(5, 9, {5, 7}));
 }
 
 // Without --to the run waits for a signal, as the window waits for «Стоп!»; its
@@ -891,30 +986,45 @@ private:
 
 } // namespace
 
-// The console's run in this process, with a display routine that throws in the
-// verdict of n = 3: the search stops as Stop stops it, the log is printed to its
-// stop line, and the run fails with the error's message.
+// The console's run in this process, with a listener of the window that throws: in
+// the verdict of n = 3 (a worker's synchronized call, so the worker fails), or as
+// the pass of n = 3 opens (the window's own handler). The search stops as Stop
+// stops it, the log is printed to its stop line, and the run fails with the error's
+// message.
+void ConsoleTest::errorThatStopsTheSearchEndsTheRun_data()
+{
+    QTest::addColumn<bool>("atOpening");
+    QTest::addColumn<QStringList>("log"); // patterns
+    const QString opening = openingPattern(candidate(3)) + QLatin1Char('$');
+    const QString stop = text("^Поиск прерван!$");
+    QTest::newRow("a worker's call fails") << false << QStringList{kProcessorLine, "^-+$", verdictPattern(3, true), "^-+$", stop};
+    QTest::newRow("a handler of the window fails") << true << QStringList{kProcessorLine, opening, stop};
+}
+
 void ConsoleTest::errorThatStopsTheSearchEndsTheRun()
 {
+    QFETCH(bool, atOpening);
+    QFETCH(QStringList, log);
     useCLocale();
-    FormFixture form;
-    QObject::connect(&form.form(), &TMainForm::PassVerdict, &form.form(),
-                     [] { throw Exception("Нет места для отчёта"_a); });
     const ConsoleCommandLine commandLine({"--from", "3", "--to", "5", "--workers", "1"}, processorCount());
-    ConsoleRun run(form.form(), commandLine);
+    CapturedStandardOutput output;
+    ConsoleOutput standardOutput(STDOUT_FILENO, [] { return false; });
+    ConsoleRun run(commandLine, standardOutput);
+    FormFixture form([&run](TMainForm& made) { run.Listen(made); });
+    const auto fail = [] { throw Exception("Нет места для отчёта"_a); };
+    if (atOpening)
+        QObject::connect(&form.form(), &TMainForm::PassOpened, &form.form(), fail);
+    else
+        QObject::connect(&form.form(), &TMainForm::PassVerdict, &form.form(), fail);
     QObject::connect(static_cast<ConsoleApplication*>(qApp), &ConsoleApplication::HandlerFailed, &run,
                      &ConsoleRun::fail);
-    CapturedStandardOutput output;
     run.start();
-    QTRY_VERIFY_WITH_TIMEOUT(run.failure().has_value(), kGenerousWait);
-    const QStringList lines = output.lines();
+    QTRY_VERIFY_WITH_TIMEOUT(run.over(), kGenerousWait);
 
     QCOMPARE(*run.failure(), text("Нет места для отчёта"));
     QCOMPARE(run.exitStatus(), 1);
     QVERIFY(!form->Started);
-    QCOMPARE(lines.size(), 5);
-    QCOMPARE(lines.last(), text("Поиск прерван!"));
-    QVERIFY2(lines[2].contains(text("( n=3 ) - совершенное число!")), qPrintable(lines[2]));
+    compareLines(output.lines(), log);
 }
 
 // The console's own application object, so that an error escaping a handler in

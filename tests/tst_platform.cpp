@@ -89,6 +89,8 @@ private slots:
     void progressPercent();
     void memoLines_data();
     void memoLines();
+    void memoTellsEachLineOnceFinal_data();
+    void memoTellsEachLineOnceFinal();
     void gaugeClampsItsProgress_data();
     void gaugeClampsItsProgress();
     void anchorsKeepDistancesOrStretch_data();
@@ -271,6 +273,41 @@ void PlatformTest::memoLines()
     memo.DeleteLastLine();
     memo.AddLine("x"_a);
     QCOMPARE(memo.Lines(), afterDeleteAndAdd);
+}
+
+// Steps: "+x" adds the line x, "?x" adds x as provisional, "-" deletes the last
+// line, "c" clears the log, "u" undoes the clear.
+void PlatformTest::memoTellsEachLineOnceFinal_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("told");
+    QTest::newRow("added lines at once") << QStringList{"+a", "+b"} << QStringList{"a", "b"};
+    QTest::newRow("provisional, taken back") << QStringList{"+a", "?b", "-", "+c"} << QStringList{"a", "c"};
+    QTest::newRow("provisional, followed") << QStringList{"?a", "+b"} << QStringList{"a", "b"};
+    QTest::newRow("provisional, followed by another") << QStringList{"?a", "?b", "-"} << QStringList{"a"};
+    QTest::newRow("provisional, never followed") << QStringList{"+a", "?b"} << QStringList{"a"};
+    QTest::newRow("taken back from a cleared log") << QStringList{"?a", "c", "-", "+b", "u"} << QStringList{"b"};
+    QTest::newRow("cleared, then followed") << QStringList{"?a", "c", "+b"} << QStringList{"a", "b"};
+}
+
+void PlatformTest::memoTellsEachLineOnceFinal()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, told);
+    TMemo memo(nullptr);
+    QStringList heard;
+    QObject::connect(&memo, &TMemo::LineFinal, [&](const QString& line) { heard << line; });
+    for (const QString& step : steps) {
+        const AnsiString line = AnsiString::fromUtf8(step.mid(1).toStdString());
+        switch (step.at(0).toLatin1()) {
+        case '+': memo.AddLine(line); break;
+        case '?': memo.AddProvisionalLine(line); break;
+        case '-': memo.DeleteLastLine(); break;
+        case 'c': memo.ClearLog(); break;
+        case 'u': memo.UndoClear(); break;
+        }
+    }
+    QCOMPARE(heard, told);
 }
 
 void PlatformTest::gaugeClampsItsProgress_data()

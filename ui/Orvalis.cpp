@@ -37,11 +37,12 @@ constexpr int kStartExponentIndex = 2; // the item "3"
 
 } // namespace
 
-TMainForm::TMainForm()
+TMainForm::TMainForm(const std::function<void(TMainForm&)>& listen)
 {
     CreateControls();
     BindEvents();
     new TPassTooltips(*this);
+    if (listen) listen(*this);
     FormCreate(this);
 }
 
@@ -275,7 +276,7 @@ void TMainForm::Timer1Timer(QObject*)
     Active_Threads = static_cast<std::uint8_t>(Cores_Count);
     Number = PassCandidate(Pow);
     Result_Str = TimeToStr(Time()) + ": Начинаем поиск делителей числа "_a + FloatToStr(Number) + "...."_a;
-    Memo->AddLine(Result_Str);
+    Memo->AddProvisionalLine(Result_Str); // the verdict replaces it
     All_Delitel_Count = 0;
     All_Finds_Count = 0;
     Outlook.Open(static_cast<int>(Pow));
@@ -346,6 +347,11 @@ int TMainForm::Gauge() const
 void TMainForm::RefreshGauge()
 {
     ProgressBar1->Refresh();
+}
+
+void TMainForm::ProgressShown(const PassProgress& progress)
+{
+    emit PassProgressed(progress);
 }
 
 void TMainForm::SetTimeCaption(const AnsiString& caption)

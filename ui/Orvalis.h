@@ -14,6 +14,7 @@
 #include "platform/Gauge.h"
 #include "platform/Memo.h"
 #include "ui/PassOutlook.h"
+#include "search/PassProgress.h"
 #include "search/PassResult.h"
 #include "search/SearchWindow.h"
 #include "platform/StaticText.h"
@@ -27,6 +28,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <vector>
 
 class TMainForm : public TForm, public SearchWindow {
@@ -35,7 +37,9 @@ public:
     // The starting exponents the window offers, 1 to this.
     static constexpr int kHighestStartExponent = 130;
 
-    TMainForm();
+    // listen: makes the connections of whoever must hear the window from its first
+    // log line on; it runs once the controls exist, before the log is written.
+    explicit TMainForm(const std::function<void(TMainForm&)>& listen = {});
     ~TMainForm() override;
 
     TMemo* Memo;
@@ -82,6 +86,9 @@ signals:
     // Emitted on the interface thread when a pass of exponent n has opened: its
     // opening line is in the log and its workers are about to run.
     void PassOpened(int n);
+    // Emitted on the interface thread at each progress report of the running pass,
+    // once the gauge and the time panel show it.
+    void PassProgressed(const PassProgress& progress);
     // Emitted on the interface thread once a pass's verdict is in the log.
     void PassVerdict(const PassResult& result);
     // Emitted on the interface thread, once a pass, when a slice of the pass of
@@ -96,6 +103,7 @@ private:
     void SetGauge(int percent) override;
     int Gauge() const override;
     void RefreshGauge() override;
+    void ProgressShown(const PassProgress& progress) override;
     void SetTimeCaption(const AnsiString& caption) override;
     void SetDelitelCountCaption(const AnsiString& caption) override;
     void SetTalliesCaption(const AnsiString& caption) override;

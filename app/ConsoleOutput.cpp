@@ -1,0 +1,155 @@
+#include "app/ConsoleOutput.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+// What the writing thread shares with the interface thread. The thread holds it as
+// long as it runs, so the object may go while a write still blocks.
+struct ConsoleOutput::Shared {
+    explicit Shared(int descriptor) : descriptor(descriptor) {}
+
+    // Runs a signal of the listener on the interface thread; the caller holds the lock.
+    template <typename Tell> void tell(Tell told)
+    {
+        if (listener) QMetaObject::invokeMethod(listener, [listener = listener, told] { told(*listener); }, Qt::QueuedConnection);
+    }
+    void tellFinished()
+    {
+        if (finishedTold) return;
+        finishedTold = true;
+        tell([](ConsoleOutput& output) { emit output.Finished(); });
+    }
+    void stop()
+    {
+        over = true;
+        queue.clear();
+        changed.notify_all();
+    }
+
+    const int descriptor;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::string> queue;
+    std::size_t unwritten = 0;  // the bytes queued and those being written
+    bool finishing = false;
+    bool over = false;          // failed, given up or finished: nothing more is written
+    bool finishedTold = false;
+    bool givenUp = false;       // stopped with bytes unwritten, by GiveUp or by a stop signal
+    ConsoleOutput* listener = nullptr;
+};
+
+namespace {
+
+// 0, or the errno of the write that failed.
+int writeWhole(int descriptor, const std::string& bytes)
+{
+    const char* next = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(descriptor, next, left);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        next += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    return 0;
+}
+
+} // namespace
+
+ConsoleOutput::ConsoleOutput(int descriptor, std::function<bool()> stopArrived)
+    : shared_(std::make_shared<Shared>(descriptor)), stopArrived_(std::move(stopArrived))
+{
+    shared_->listener = this;
+    std::thread(WriteAll, shared_).detach();
+}
+
+ConsoleOutput::~ConsoleOutput()
+{
+    const std::lock_guard lock(shared_->mutex);
+    shared_->listener = nullptr;
+    shared_->stop();
+}
+
+void ConsoleOutput::WriteAll(const std::shared_ptr<Shared>& shared)
+{
+    std::unique_lock lock(shared->mutex);
+    for (;;) {
+        shared->changed.wait(lock, [&] { return shared->over || shared->finishing || !shared->queue.empty(); });
+        if (shared->over) return;
+        if (shared->queue.empty()) {
+            shared->over = true;
+            shared->tellFinished();
+            return;
+        }
+        const std::string bytes = std::move(shared->queue.front());
+        shared->queue.pop_front();
+        lock.unlock();
+        const int error = writeWhole(shared->descriptor, bytes);
+        lock.lock();
+        shared->unwritten -= bytes.size();
+        shared->changed.notify_all();
+        if (shared->over) return;
+        if (error != 0) {
+            shared->stop();
+            shared->tell([error](ConsoleOutput& output) { emit output.Failed(error); });
+            if (shared->finishing) shared->tellFinished();
+            return;
+        }
+    }
+}
+
+void ConsoleOutput::Write(std::string bytes)
+{
+    std::unique_lock lock(shared_->mutex);
+    while (!shared_->over && shared_->unwritten >= kQueueBound) {
+        if (stopArrived_()) {
+            shared_->givenUp = true;
+            shared_->stop();
+            return;
+        }
+        shared_->changed.wait_for(lock, kStopPoll);
+    }
+    if (shared_->over) return;
+    shared_->unwritten += bytes.size();
+    shared_->queue.push_back(std::move(bytes));
+    shared_->changed.notify_all();
+}
+
+bool ConsoleOutput::Pending() const
+{
+    const std::lock_guard lock(shared_->mutex);
+    return !shared_->over && shared_->unwritten > 0;
+}
+
+void ConsoleOutput::Finish()
+{
+    const std::lock_guard lock(shared_->mutex);
+    shared_->finishing = true;
+    if (shared_->over)
+        shared_->tellFinished();
+    else
+        shared_->changed.notify_all();
+}
+
+void ConsoleOutput::GiveUp()
+{
+    const std::lock_guard lock(shared_->mutex);
+    if (shared_->over) return;
+    shared_->givenUp = shared_->unwritten > 0;
+    shared_->stop();
+    if (shared_->finishing) shared_->tellFinished();
+}
+
+bool ConsoleOutput::GivenUp() const
+{
+    const std::lock_guard lock(shared_->mutex);
+    return shared_->givenUp;
+}

@@ -367,7 +367,7 @@ void ConsoleTest::answersHelpAndVersion_data()
     const QString everyLimit = "^Usage: orvalis-console .*--from N.*1 to 8192.*--to M.*N to 8192.*--workers K.*1 to "
                              + QString::number(processorCount()) + ".*--format.*text.*tsv.*json.*-h, --help"
                              + ".*-V, --version.*XDG_CACHE_HOME/orvalis.*~/\\.cache/orvalis"
-                             + ".*Exit status.*0 .*130.*SIGINT.*143.*SIGTERM.*1 .*141 .*2 ";
+                             + ".*Exit status.*0 .*130.*SIGINT.*143.*SIGTERM.*129.*SIGHUP.*1 .*141 .*2 ";
     QTest::newRow("help") << QStringList{"--help"} << everyLimit;
     QTest::newRow("-h") << QStringList{"-h"} << everyLimit;
     QTest::newRow("version") << QStringList{"--version"} << "^orvalis-console \\d+\\.\\d+\\n$";

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <system_error>
 
@@ -15,12 +16,14 @@ namespace {
 constexpr int kStopSignals[] = {SIGHUP, SIGINT, SIGTERM};
 
 volatile sig_atomic_t writeEnd = -1;
-volatile sig_atomic_t arrived = 0;
+// Read by other threads; a lock-free atomic is safe to write from a handler.
+std::atomic<bool> arrived{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 extern "C" void writeToPipe(int signalNumber)
 {
     const int savedErrno = errno;
-    arrived = 1;
+    arrived.store(true);
     const auto byte = static_cast<unsigned char>(signalNumber);
     [[maybe_unused]] const ssize_t written = write(writeEnd, &byte, 1); // a full pipe has news pending already
     errno = savedErrno;
@@ -82,7 +85,7 @@ ConsoleStopSignals::~ConsoleStopSignals()
 
 bool ConsoleStopSignals::Arrived()
 {
-    return arrived != 0;
+    return arrived.load();
 }
 
 void ConsoleStopSignals::listen()

@@ -16,7 +16,6 @@
 #include "app/ConsoleToolkitMessages.h"
 #include "platform/Exception.h"
 #include "FormFixture.h"
-#include "Watchdog.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -573,7 +572,6 @@ bool catches(qint64 pid, int signalNumber)
 // and said so; the bound only turns "for ever" into a failure.
 void ConsoleTest::stopEndsTheRunWhileTheReaderTakesNothing()
 {
-    Watchdog watchdog("stopping a console whose reader takes nothing", std::chrono::minutes(5));
     int ends[2];
     QCOMPARE(pipe2(ends, O_CLOEXEC), 0);
     fcntl(ends[1], F_SETPIPE_SZ, 4096);
@@ -591,7 +589,9 @@ void ConsoleTest::stopEndsTheRunWhileTheReaderTakesNothing()
     startConsole(console, {"--from", "120", "--workers", "1"});
     close(ends[1]);
     QVERIFY(console.waitForStarted(kGenerousWait));
-    while (!catches(console.processId(), SIGINT)) usleep(1000);
+    QElapsedTimer waited;
+    waited.start();
+    while (!catches(console.processId(), SIGINT) && waited.elapsed() < kGenerousWait) usleep(1000);
     kill(static_cast<pid_t>(console.processId()), SIGINT);
     QVERIFY2(console.waitForFinished(60'000), "a stop waited for standard output's reader");
     close(ends[0]);

@@ -7,28 +7,33 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 // What the writing thread shares with the interface thread. The thread holds it as
-// long as it runs, so the object may go while a write still blocks.
+// long as it runs, so the object may go while a write still blocks. The thread
+// hands over its news here, under the lock, and only wakes the interface thread
+// through Qt's event queue, which carries nothing of ours.
 struct ConsoleOutput::Shared {
     explicit Shared(int descriptor) : descriptor(descriptor) {}
 
-    // Runs a signal of the listener on the interface thread; the caller holds the lock.
-    template <typename Tell> void tell(Tell told)
+    // The caller holds the lock.
+    void wakeListener()
     {
-        if (listener) QMetaObject::invokeMethod(listener, [listener = listener, told] { told(*listener); }, Qt::QueuedConnection);
-    }
-    void tellFinished()
-    {
-        if (finishedTold) return;
-        finishedTold = true;
-        tell([](ConsoleOutput& output) { emit output.Finished(); });
+        if (listener) QMetaObject::invokeMethod(listener, "TellNews", Qt::QueuedConnection);
     }
     void stop()
     {
         over = true;
         queue.clear();
         changed.notify_all();
+    }
+    // Finished is due once it has been asked for and nothing more will be written.
+    void finishIfOver()
+    {
+        if (over && finishing) {
+            finished = true;
+            wakeListener();
+        }
     }
 
     const int descriptor;
@@ -38,8 +43,11 @@ struct ConsoleOutput::Shared {
     std::size_t unwritten = 0;  // the bytes queued and those being written
     bool finishing = false;
     bool over = false;          // failed, given up or finished: nothing more is written
-    bool finishedTold = false;
     bool givenUp = false;       // stopped with bytes unwritten, by GiveUp or by a stop signal
+    int failure = 0;            // the errno of the write that failed
+    bool finished = false;
+    bool failureTold = false;
+    bool finishedTold = false;
     ConsoleOutput* listener = nullptr;
 };
 
@@ -86,7 +94,7 @@ void ConsoleOutput::WriteAll(const std::shared_ptr<Shared>& shared)
         if (shared->over) return;
         if (shared->queue.empty()) {
             shared->over = true;
-            shared->tellFinished();
+            shared->finishIfOver();
             return;
         }
         const std::string bytes = std::move(shared->queue.front());
@@ -98,12 +106,25 @@ void ConsoleOutput::WriteAll(const std::shared_ptr<Shared>& shared)
         shared->changed.notify_all();
         if (shared->over) return;
         if (error != 0) {
+            shared->failure = error;
             shared->stop();
-            shared->tell([error](ConsoleOutput& output) { emit output.Failed(error); });
-            if (shared->finishing) shared->tellFinished();
+            shared->wakeListener();
+            shared->finishIfOver();
             return;
         }
     }
+}
+
+// Interface thread: the thread's news, failure first.
+void ConsoleOutput::TellNews()
+{
+    std::unique_lock lock(shared_->mutex);
+    const bool failed = shared_->failure != 0 && !std::exchange(shared_->failureTold, true);
+    const bool finished = shared_->finished && !std::exchange(shared_->finishedTold, true);
+    const int failure = shared_->failure;
+    lock.unlock();
+    if (failed) emit Failed(failure);
+    if (finished) emit Finished();
 }
 
 void ConsoleOutput::Write(std::string bytes)
@@ -133,10 +154,8 @@ void ConsoleOutput::Finish()
 {
     const std::lock_guard lock(shared_->mutex);
     shared_->finishing = true;
-    if (shared_->over)
-        shared_->tellFinished();
-    else
-        shared_->changed.notify_all();
+    shared_->changed.notify_all();
+    shared_->finishIfOver();
 }
 
 void ConsoleOutput::GiveUp()
@@ -145,7 +164,7 @@ void ConsoleOutput::GiveUp()
     if (shared_->over) return;
     shared_->givenUp = shared_->unwritten > 0;
     shared_->stop();
-    if (shared_->finishing) shared_->tellFinished();
+    shared_->finishIfOver();
 }
 
 bool ConsoleOutput::GivenUp() const

@@ -49,6 +49,8 @@ signals:
     void Finished();
 
 private:
+    Q_INVOKABLE void TellNews();
+
     struct Shared;
     static void WriteAll(const std::shared_ptr<Shared>& shared);
 

@@ -24,7 +24,7 @@
 
 #include "platform/AnsiString.h"
 #include "platform/SysUtils.h"
-#include "ui/PassProgress.h"
+#include "search/PassProgress.h"
 
 #include <QtGlobal>
 

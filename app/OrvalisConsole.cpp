@@ -69,7 +69,7 @@ void reportBeyondReach(int n)
 void placeBeyondReachForTests()
 {
     const std::optional<int> n = ConsoleCommandLine::wholeNumber(qgetenv("ORVALIS_CONSOLE_BEYOND_REACH").toStdString());
-    if (!n || *n < 1 || *n > ConsoleCommandLine::kHighestLastExponent) return;
+    if (!n || *n < 1 || *n > ConsoleCommandLine::kHighestExponent) return;
     FactorisationCache::Shared().Provide(static_cast<unsigned>(*n), {});
     ThreadClass::WithholdScan(static_cast<unsigned>(*n));
 }

@@ -33,13 +33,13 @@ std::string ConsoleRows::header() const
 
 std::string ConsoleRows::row(const PassResult& result) const
 {
-    const char* form = style_ == Style::Tsv ? "%d\t%s\t%d\t%s\t%s\n"
-                                            : "{\"n\":%d,\"verdict\":\"%s\",\"divisors\":%d,\"sum\":%s,\"seconds\":%s}\n";
+    const char* form = style_ == Style::Tsv ? "%d\t%s\t%lld\t%s\t%s\n"
+                                            : "{\"n\":%d,\"verdict\":\"%s\",\"divisors\":%lld,\"sum\":%s,\"seconds\":%s}\n";
     const std::string sum = fixed(static_cast<long double>(result.sum), 0);
     const std::string seconds = fixed(result.seconds, 3);
     const auto print = [&](char* buffer, std::size_t size) {
         return std::snprintf(buffer, size, form, result.n, verdictName(result.perfect),
-                             static_cast<int>(result.divisorCount), sum.c_str(), seconds.c_str());
+                             static_cast<long long>(result.divisorCount), sum.c_str(), seconds.c_str());
     };
     std::string text(static_cast<std::size_t>(print(nullptr, 0)), '\0');
     print(text.data(), text.size() + 1);

@@ -57,7 +57,7 @@ public:
     explicit ReportCounter(const std::atomic<bool>& started) : started_(started) {}
     bool KeepScanning() override { return started_.load(std::memory_order_relaxed); }
     void ProgressPoint(const Whole&) override { ++points; }
-    void DivisorFound(const Whole& divisor, double) override
+    void DivisorFound(const Whole& divisor, Extended) override
     {
         ++finds;
         onlyDivisorOne = onlyDivisorOne && divisor == 1;

@@ -135,7 +135,7 @@ public:
         }
         for (const Whole& divisor : divisors_) {
             const Whole cofactor = factorisation_.Candidate() / divisor;
-            if (!events_.Find(divisor, DoubleNearest(cofactor))) return false;
+            if (!events_.Find(divisor, ExtendedNearest(cofactor))) return false;
         }
         return events_.PointsBelow(high + 1);
     }

@@ -5,7 +5,7 @@
 // so they are never listed all at once: the slice is walked in windows, each
 // listed by a depth-first walk over the prime powers that prunes every branch
 // whose products all fall outside the window, sorted, and handed to the sink
-// through ScanEventOrder with the cofactors rounded to doubles. A window that
+// through ScanEventOrder with the cofactors rounded to extended reals. A window that
 // would hold too many divisors is split in two. The same walk counts a slice's
 // divisors ahead of the listing, whole branches at a time, so a pass can tell how
 // many finds are to come.

@@ -141,7 +141,7 @@ bool ScanForDivisors(const DivisorSlice& slice, DivisorScanSink& sink, std::size
         sink.Reached(WholeFromWide(bottom));
         const WideUnsigned top = std::min(bottom + width - 1, highest);
         for (const WideUnsigned divisor : scanner.DivisorsUpTo(top))
-            if (!events.Find(WholeFromWide(divisor), candidate.CofactorRounded(divisor))) return false;
+            if (!events.Find(WholeFromWide(divisor), candidate.CofactorNearest(divisor))) return false;
         if (!events.PointsBelow(WholeFromWide(top + 1))) return false;
         if (top == highest) return true;
     }

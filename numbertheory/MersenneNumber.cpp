@@ -16,7 +16,8 @@ unsigned BitLength(WideUnsigned value)
 // The quotient's bits arrive most significant first. The first 120 significant
 // bits are kept whole; any later bit only moves the binary point and, when set,
 // marks the value as lying above what was kept. That is all a correct rounding
-// to 53 bits needs.
+// to 64 bits needs: the kept bits past the 64th hold the rounding bit and 55 more,
+// and the sticky flag says whether anything beyond them is set.
 class QuotientRounder {
 public:
     void Append(bool bit)
@@ -29,22 +30,25 @@ public:
         }
     }
 
-    double Rounded() const
+    // The significand is at most 2^64 − 1 before rounding; one more is 2^64, a power
+    // of two, so the sum is exact in the extended real as well.
+    Extended Rounded() const
     {
         const unsigned length = BitLength(kept_);
-        if (length <= kDoubleBits) return static_cast<double>(static_cast<std::uint64_t>(kept_)); // exact
-        const unsigned shift = length - kDoubleBits;
-        auto mantissa = static_cast<std::uint64_t>(kept_ >> shift);
+        if (length <= kExtendedBits) return static_cast<Extended>(static_cast<std::uint64_t>(kept_)); // exact
+        const unsigned shift = length - kExtendedBits;
+        const auto significand = static_cast<std::uint64_t>(kept_ >> shift);
         const WideUnsigned rest = kept_ & ((WideUnsigned{1} << shift) - 1);
         const WideUnsigned half = WideUnsigned{1} << (shift - 1);
-        const bool roundUp = rest > half || (rest == half && (sticky_ || (mantissa & 1) != 0));
-        if (roundUp) ++mantissa;
-        return std::ldexp(static_cast<double>(mantissa), static_cast<int>(shift) + droppedBits_);
+        const bool roundUp = rest > half || (rest == half && (sticky_ || (significand & 1) != 0));
+        const Extended rounded = static_cast<Extended>(significand) + (roundUp ? 1 : 0);
+        return std::ldexp(rounded, static_cast<int>(shift) + droppedBits_);
     }
 
 private:
     static constexpr unsigned kKeptBits = 120;
-    static constexpr unsigned kDoubleBits = 53;
+    static constexpr unsigned kExtendedBits = 64;
+    static_assert(kKeptBits > kExtendedBits + 1, "a rounding needs the bit after the significand");
     WideUnsigned kept_ = 0;
     int droppedBits_ = 0;
     bool sticky_ = false;

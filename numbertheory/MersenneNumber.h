@@ -7,6 +7,7 @@
 // finds are few) and needs no multi-limb number at all.
 #pragma once
 
+#include "numbertheory/Extended.h"
 #include "numbertheory/WideUnsigned.h"
 
 #include <cstdint>
@@ -32,12 +33,12 @@ public:
 
     bool DividedBy(WideUnsigned divisor) const { return Remainder(divisor) == 0; }
 
-    // (2^n − 1) / divisor rounded to the nearest double (ties to even), for a divisor
-    // of the candidate; it overflows to infinity as the double would.
-    double CofactorRounded(WideUnsigned divisor) const { return LongDivision(divisor).quotient; }
+    // (2^n − 1) / divisor rounded to the nearest extended real (ties to even), for a
+    // divisor of the candidate.
+    Extended CofactorNearest(WideUnsigned divisor) const { return LongDivision(divisor).quotient; }
 
     struct Division {
-        double quotient;        // the exact quotient rounded to the nearest double
+        Extended quotient;      // the exact quotient rounded to the nearest extended real
         WideUnsigned remainder; // exact
     };
     Division LongDivision(WideUnsigned divisor) const;

@@ -29,7 +29,7 @@ public:
     }
 
     // Reports the points below divisor, then divisor's own point and the find.
-    bool Find(const Whole& divisor, double cofactor)
+    bool Find(const Whole& divisor, Extended cofactor)
     {
         if (!PointsBelow(divisor)) return false;
         if (!sink_.KeepScanning()) return false;

@@ -17,8 +17,10 @@ class DivisorScanSink {
 public:
     virtual bool KeepScanning() = 0;
     virtual void ProgressPoint(const Whole& divisor) = 0;
-    // cofactor: (2^n − 1) / divisor, exactly, rounded to the nearest double.
-    virtual void DivisorFound(const Whole& divisor, double cofactor) = 0;
+    // cofactor: (2^n − 1) / divisor, exactly, rounded to the nearest extended real
+    // (ties to even), as the search holds a whole number; the worker's floor rule
+    // takes it on to a double from there.
+    virtual void DivisorFound(const Whole& divisor, Extended cofactor) = 0;
     // Every trial divisor below divisor has been tried. The scan says so at each
     // stretch of work, for a live view of where a slice stands between its events;
     // it is no event of the slice, and a sink may pass it over.

@@ -20,7 +20,6 @@ private:
 };
 
 constexpr mpfr_prec_t kExtendedBits = 64;
-constexpr mpfr_prec_t kDoubleBits = 53;
 
 } // namespace
 
@@ -53,13 +52,6 @@ Extended ExtendedNearest(const Whole& value)
     RoundedReal real(kExtendedBits);
     mpfr_set_z(real.get(), value.get_mpz_t(), MPFR_RNDN);
     return mpfr_get_ld(real.get(), MPFR_RNDN);
-}
-
-double DoubleNearest(const Whole& value)
-{
-    RoundedReal real(kDoubleBits);
-    mpfr_set_z(real.get(), value.get_mpz_t(), MPFR_RNDN);
-    return mpfr_get_d(real.get(), MPFR_RNDN);
 }
 
 Whole MersenneWhole(unsigned exponent)

@@ -3,8 +3,8 @@
 // Trial divisors, cofactors and progress points travel between the sources of
 // finds and the worker as exact whole numbers, however far the factorisation
 // reaches (the scan's 128 bits end at n = 255). The conversions round as the
-// search rounds: to the nearest extended real or double, ties to even; a whole
-// extended real or double converts exactly.
+// search rounds: to the nearest extended real, ties to even; a whole extended
+// real converts exactly.
 #pragma once
 
 #include "numbertheory/Extended.h"
@@ -21,7 +21,5 @@ WideUnsigned WideFromWhole(const Whole& value);
 Whole WholeFromExtended(Extended whole);
 // Rounded to the nearest extended real (64-bit significand), ties to even.
 Extended ExtendedNearest(const Whole& value);
-// Rounded to the nearest double, ties to even; infinity past the double's range.
-double DoubleNearest(const Whole& value);
 // 2^n − 1
 Whole MersenneWhole(unsigned exponent);

@@ -31,6 +31,9 @@ namespace {
 
 const AnsiString kFrameLine = AnsiString::fromBytes(std::string(23, '-'));
 std::atomic<unsigned> scanWithheld{0}; // see ThreadClass::WithholdScan
+// A worker's tally in ShowDelitel: the 20 digits of the largest 64-bit count, the
+// separator after it, and room to spare.
+constexpr std::size_t kTallyWidth = 24;
 
 // The finish time, the elapsed and the remaining time. The caption shows whole
 // seconds, so it is formed again only when one of them (or the locale) changes:
@@ -149,13 +152,16 @@ void ThreadClass::ProgressPoint(const Whole& divisor)
     Synchronize([this] { ShowProgress(); });
 }
 
-// The cofactor arrives as the exact one rounded to a double, a whole number. Both
-// reports of a find go in one synchronized call, progress first: the worker waits
-// for them together, and nothing it writes changes between the two.
-void ThreadClass::DivisorFound(const Whole& divisor, double cofactor)
+// The cofactor arrives as the extended real nearest the exact one, a whole number,
+// as the search holds it; its floor is then taken of it rounded to a double, the
+// rounding from 64 bits to 53 (a cofactor that lies just below a tie at 53 bits can
+// round up to it at 64 and then to even, where rounding straight to a double would
+// go down). Both reports of a find go in one synchronized call, progress first: the
+// worker waits for them together, and nothing it writes changes between the two.
+void ThreadClass::DivisorFound(const Whole& divisor, Extended cofactor)
 {
     const Extended cur = ExtendedNearest(divisor);
-    AddDelitel(FloorOfDouble(cur), cofactor);
+    AddDelitel(FloorOfDouble(cur), FloorOfDouble(cofactor));
     Live_Pos.store(cur);
     MainForm->Thread_Pos[Thread_Num].store(cur);
     Synchronize([this] {
@@ -166,38 +172,40 @@ void ThreadClass::DivisorFound(const Whole& divisor, double cofactor)
 }
 
 // Names the thread for debuggers, and, as the worker's first step, clears its
-// tallies: the count of recorded values and the duplicate rule's set.
+// tallies: the count of recorded values, and the duplicate rule's memory, opened
+// for the slice it was given (Pass_Pow, End_Num).
 void ThreadClass::NameThread()
 {
     pthread_setname_np(pthread_self(), "myThread"); // a courtesy to debuggers; failure is harmless
     Delitel_Count = 0;
-    keptFloors_.Clear();
+    keptFloors_.Open(Pass_Pow, End_Num);
 }
 
-// The cofactor is dropped when it equals, after rounding to a double, an entry this
-// worker keeps (the divisor just kept included) or the candidate itself. The kept
-// entries are asked through the set of their floors, which answers as comparing
-// with each of them would.
+// The cofactor is dropped when it equals, after rounding to a double, a value this
+// worker has recorded in its slice (the divisor just recorded included) or the
+// candidate itself. The recorded values are asked through the few floors a cofactor
+// can still equal (RecordedFloors), which answer as comparing with each of them
+// would, for the finds of a slice in their order.
 void ThreadClass::AddDelitel(Extended a, Extended b)
 {
     Record(a);
+    keptFloors_.KeepDivisor(a);
     const bool duplicate = keptFloors_.Contains(b) || FloorOfDouble(b) == FloorOfDouble(MainForm->Number);
-    if (duplicate)
+    if (duplicate) {
         b = 0;
-    else
+    } else {
         Record(b);
+        keptFloors_.KeepCofactor(b);
+    }
     Delitel_Sum = (a + b) + Delitel_Sum;
 }
 
-// A value past the table's capacity is still counted and summed, so the verdict
-// stays right; only its entry is not kept, and so never compared.
+// Delitel keeps the first values in the order recorded; every value, kept there or
+// not, is counted and summed and takes part in the duplicate rule.
 void ThreadClass::Record(Extended value)
 {
-    const std::uint32_t count = Delitel_Count.load(std::memory_order_relaxed);
-    if (count < kDelitelCapacity) {
-        Delitel[count] = value;
-        keptFloors_.Insert(value);
-    }
+    const std::uint64_t count = Delitel_Count.load(std::memory_order_relaxed);
+    if (count < kDelitelCapacity) Delitel[count] = value;
     Delitel_Count.store(count + 1);
     MainForm->All_Delitel_Count.fetch_add(1);
 }
@@ -254,7 +262,7 @@ void ThreadClass::ShowBeyondReach()
 }
 
 AnsiString ThreadClass::VerdictText(bool perfect, Extended pow, Extended number,
-                                    std::int32_t divisorCount, const AnsiString& finishTime)
+                                    std::int64_t divisorCount, const AnsiString& finishTime)
 {
     const AnsiString perfectNumber = FloatToStr(std::pow(static_cast<Extended>(2), pow - 1) * number);
     if (perfect)
@@ -285,7 +293,6 @@ void ThreadClass::ShowDelitel()
 {
     SearchWindow* form = MainForm;
     form->SetDelitelCountCaption(IntToStr(form->All_Delitel_Count));
-    constexpr std::size_t kTallyWidth = 16; // ten digits and " | "
     std::array<char, kTallyWidth * kMaxWorkers> digits;
     char* end = digits.data();
     for (int i = 0; i < form->Cores_Count; ++i)

@@ -37,7 +37,8 @@ public:
     Extended End_Num = 0;
     Extended Pass_Pow = 0; // the exponent n of this worker's pass, given with its slice
     Extended Delitel_Sum = 0;
-    std::atomic<std::uint32_t> Delitel_Count{0};
+    // Values recorded in the slice; Delitel keeps the first kDelitelCapacity of them.
+    std::atomic<std::uint64_t> Delitel_Count{0};
     std::uint8_t Thread_Num = 0;
     // Where the worker's search stands: the latest trial divisor it has reached, at
     // its events and, in a scan, between them. For the window's signs of life only.
@@ -64,7 +65,7 @@ public:
     static TDateTime LeftTimeFor(int q, TDateTime pastTime);
     // The verdict text appended to the opening line.
     static AnsiString VerdictText(bool perfect, Extended pow, Extended number,
-                                  std::int32_t divisorCount, const AnsiString& finishTime);
+                                  std::int64_t divisorCount, const AnsiString& finishTime);
     // For tests of what a pass beyond the search's reach does: passes of this
     // exponent are never scanned, as if their slices passed the scan's 128 bits.
     // Set before any search starts; 0, the default, withholds nothing.
@@ -83,10 +84,10 @@ private:
     void ShowBeyondReach();
     bool KeepScanning() override;
     void ProgressPoint(const Whole& divisor) override;
-    void DivisorFound(const Whole& divisor, double cofactor) override;
+    void DivisorFound(const Whole& divisor, Extended cofactor) override;
     void Reached(const Whole& divisor) override;
     void Record(Extended value);
     void ShowVerdict();
 
-    RecordedFloors keptFloors_{kDelitelCapacity}; // the floors of Delitel's kept entries
+    RecordedFloors keptFloors_; // the recorded floors a later cofactor of the slice can equal
 };

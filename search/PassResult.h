@@ -9,7 +9,7 @@
 struct PassResult {
     int n = 0;                      // the exponent of 2^n - 1
     bool perfect = false;           // the total of the recorded values was exactly 1
-    std::int32_t divisorCount = 0;  // values recorded by all workers
+    std::int64_t divisorCount = 0;  // values recorded by all workers
     Extended sum = 0;               // their total
     double seconds = 0;             // from the pass's opening to its verdict, on the clock
 };

@@ -1,47 +1,72 @@
-// The floors of the values a worker has kept in its table, as a set: the worker's
-// duplicate rule asks it whether a cofactor's floor is among them.
+// Of the values a worker has recorded in its slice, the floors that a later cofactor
+// of the slice can still equal: all the duplicate rule needs to remember, however
+// many values the slice records (n = 300 records 100 million).
 //
-// The rule compares the floor of the cofactor rounded to a double with the floor of
-// every kept entry rounded to a double; asked entry by entry, a pass costs time
-// quadratic in its finds (n = 120 has 36,864). The set holds each floor as the double
-// it is, so two different extended values that round to one double meet here exactly
-// as they meet in the comparison, and answers in constant time.
+// The rule drops a cofactor whose floor equals the floor of any value the worker
+// has recorded, each floor of the value rounded to a double. The finds of a slice
+// come in ascending order of the divisor d, so the cofactors c = (2^n − 1)/d fall;
+// and the path from an exact whole number to its floor (the nearest extended real,
+// then the nearest double, then the floor, each rounding ties to even) never turns
+// a larger number into a smaller floor. So the recorded divisors' floors never
+// fall, and the cofactors' floors never rise. Two consequences:
 //
-// It is an open-addressing table with linear probing, allocated once with the worker
-// and sized for every entry the worker's table can keep, so nothing is allocated
-// while a slice runs. It comes zeroed from calloc, which maps fresh zero pages: a
-// pass with few finds touches few of its 2 MiB, and a worker is created per pass.
-// Keys are the doubles' bit patterns plus one, so a zero slot is empty: no bit
-// pattern of a floor is all ones (that is a NaN, which equals nothing and so is
-// never kept), and −0 is kept as +0, which it equals.
+// - A later cofactor's floor is at most that of every cofactor recorded so far; it
+//   equals one of them exactly when it equals the last one recorded. One floor
+//   answers for every recorded cofactor.
+// - A later cofactor's floor is at least L, the floor of q = floor((2^n − 1)/E) for
+//   the slice's last trial divisor E, since every cofactor of the slice is at least
+//   q. A recorded divisor whose floor lies below L can never be equalled; only the
+//   divisors from L upward are kept, each floor once.
+//
+// How many floors lie from L upward, for a slice of the search (E ≤ S, the search
+// limit). A kept floor f is a recorded divisor's, so L ≤ f ≤ E (E is a whole
+// double). With N = 2^n − 1 and X its extended value (X ≤ N(1 + 2^−64)), S is the
+// floor of √X rounded to 64 and then to 53 bits, so E ≤ S < √N·(1 + 2^−52), and
+// q ≥ N/E − 1 ≥ N/S − 1 > √N·(1 − 2^−52) − 1. L is q rounded twice, never below the
+// largest double at most q. Let 2^m ≤ √N < 2^(m+1).
+// - m ≤ 52 (n ≤ 106): every whole number up to E is a double, and L = q. The floors
+//   are whole numbers in [q, E], of width below √N·2^−51 + 1 < 5: at most 5.
+// - m ≥ 53: E ≤ 2^(m+1) (the next double is past √N·(1 + 2^−52)); if q ≥ 2^(m+1),
+//   at most E itself is kept. Otherwise the floors lie in [q − 2^(m−52), E], of
+//   width below √N·2^−51 + 1 + 2^(m−52) < 11·2^(m−53), above 2^(m−1), where
+//   doubles are at least 2^(m−53) apart: at most 11.
+// So kNearRootFloors = 16, reserved once, holds every floor of a slice of the
+// search for every n, and a find allocates nothing. A slice reaching past the search
+// limit (only a test builds one), or a rule never opened for a slice (L = 0), keeps
+// more floors and stays exact: the list then grows.
+//
+// The answer equals the linear comparison with every recorded value exactly when
+// the finds arrive as a slice yields them: divisors ascending, each with its
+// cofactor. Floors are compared as doubles: −0 equals +0, and a NaN equals nothing.
 #pragma once
 
 #include "numbertheory/Extended.h"
 
-#include <cstdint>
-#include <cstdlib>
-#include <memory>
+#include <cstddef>
+#include <limits>
+#include <vector>
 
 class RecordedFloors {
 public:
-    explicit RecordedFloors(std::uint32_t maxEntries);
+    static constexpr std::size_t kNearRootFloors = 16;
 
-    // Keeps the floor of value rounded to a double.
-    void Insert(Extended value);
-    // Whether the floor of value rounded to a double equals a kept floor.
+    RecordedFloors();
+
+    // Forgets every floor and opens the slice of 2^exponent − 1 whose last trial
+    // divisor is sliceEnd (a whole extended real): L as derived above. An exponent
+    // or a slice end below 1 gives L = 0: every divisor is kept.
+    void Open(Extended exponent, Extended sliceEnd);
+    // A divisor recorded, then its cofactor if that was recorded too.
+    void KeepDivisor(Extended value);
+    void KeepCofactor(Extended value);
+    // Whether the floor of value, rounded to a double, equals a kept floor.
     bool Contains(Extended value) const;
-    // Forgets every floor; costs nothing when none was kept.
-    void Clear();
+
+    // The floor below which a recorded divisor is not kept.
+    double LowestCofactorFloor() const { return lowestCofactor_; }
 
 private:
-    static std::uint64_t KeyOf(Extended value);
-    std::uint32_t HomeSlot(std::uint64_t key) const;
-
-    struct FreeSlots {
-        void operator()(std::uint64_t* table) const { std::free(table); }
-    };
-
-    std::uint32_t slotBits_;
-    std::unique_ptr<std::uint64_t[], FreeSlots> slots_;
-    std::uint32_t kept_ = 0;
+    double lowestCofactor_ = 0;
+    double lastCofactor_ = std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> nearRoot_; // ascending, each floor once
 };

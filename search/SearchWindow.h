@@ -38,7 +38,7 @@ public:
     Extended Number = 0;
     Extended Sqrt_Number = 0;
     bool Result_Shown = false;
-    std::atomic<std::int32_t> All_Delitel_Count{0};
+    std::atomic<std::int64_t> All_Delitel_Count{0};
     std::atomic<std::uint8_t> Active_Threads{0};
     AnsiString Result_Str;
     std::atomic<bool> Started{false};

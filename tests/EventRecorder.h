@@ -15,7 +15,7 @@
 struct ScanEvent {
     bool isFind;
     Whole divisor;
-    double cofactor;
+    Extended cofactor;
     bool operator==(const ScanEvent& other) const
     {
         return isFind == other.isFind && divisor == other.divisor && cofactor == other.cofactor;
@@ -25,7 +25,8 @@ struct ScanEvent {
 inline QString Describe(const ScanEvent& event)
 {
     const QString divisor = QString::fromStdString(event.divisor.get_str());
-    return event.isFind ? QStringLiteral("find %1 cofactor %2").arg(divisor).arg(event.cofactor, 0, 'g', 17)
+    return event.isFind ? QStringLiteral("find %1 cofactor %2")
+                              .arg(divisor, QString::fromStdString(WholeFromExtended(event.cofactor).get_str()))
                         : QStringLiteral("point %1").arg(divisor);
 }
 
@@ -36,7 +37,7 @@ public:
 
     bool KeepScanning() override { return events.size() < stopAfter_; }
     void ProgressPoint(const Whole& divisor) override { events.push_back({false, divisor, 0}); }
-    void DivisorFound(const Whole& divisor, double cofactor) override { events.push_back({true, divisor, cofactor}); }
+    void DivisorFound(const Whole& divisor, Extended cofactor) override { events.push_back({true, divisor, cofactor}); }
 
     std::vector<ScanEvent> events;
 
@@ -69,7 +70,7 @@ inline bool ExactTrialDivision(const DivisorSlice& slice, DivisorScanSink& sink)
     for (WideUnsigned d = lowest; d <= highest; ++d) {
         if (!sink.KeepScanning()) return false;
         if (step != 0 && d % step == 0) sink.ProgressPoint(WholeFromWide(d));
-        if (candidate.DividedBy(d)) sink.DivisorFound(WholeFromWide(d), candidate.CofactorRounded(d));
+        if (candidate.DividedBy(d)) sink.DivisorFound(WholeFromWide(d), candidate.CofactorNearest(d));
     }
     return true;
 }

@@ -1,38 +1,48 @@
 // The worker's recording with its duplicate rule in its plain form, the reference the
-// worker's hashed rule is checked against: a cofactor is dropped when its floor
-// equals the floor of any kept entry, compared one by one, or of the candidate; each
-// floor of the value rounded to a double. Entries past the capacity are counted and
-// summed but not kept, and so not compared.
+// worker's bounded rule is checked against: every value recorded is kept, and a
+// cofactor is dropped when its floor equals the floor of any of them or of the
+// candidate; each floor of the value rounded to a double. Nothing here depends on
+// the order of the finds. The comparison with every kept value is asked of the set
+// of their floors, which answers as comparing with each in turn would (doubles that
+// compare equal are one key: −0 and +0; a NaN is never kept, as it equals nothing),
+// so slices of hundreds of thousands of values take seconds rather than hours.
 #pragma once
 
 #include "numbertheory/Extended.h"
 
+#include <cmath>
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 struct LinearDuplicateRule {
-    std::uint32_t capacity;
     std::vector<Extended> kept;
-    std::uint32_t count = 0;
+    std::uint64_t count = 0;
     Extended sum = 0;
 
     void Add(Extended a, Extended b, Extended number)
     {
         Record(a);
-        bool duplicate = false;
-        for (Extended entry : kept)
-            if (FloorOfDouble(entry) == FloorOfDouble(b)) duplicate = true;
-        if (FloorOfDouble(b) == FloorOfDouble(number)) duplicate = true;
-        if (duplicate)
+        if (floors_.contains(Key(b)) || FloorOfDouble(b) == FloorOfDouble(number))
             b = 0;
         else
             Record(b);
         sum = (a + b) + sum;
     }
 
+private:
+    static double Key(Extended value)
+    {
+        const double floor = static_cast<double>(FloorOfDouble(value));
+        return floor == 0 ? 0.0 : floor;
+    }
+
     void Record(Extended value)
     {
-        if (count < capacity) kept.push_back(value);
+        kept.push_back(value);
+        if (!std::isnan(Key(value))) floors_.insert(Key(value));
         ++count;
     }
+
+    std::unordered_set<double> floors_;
 };

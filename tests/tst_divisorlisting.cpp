@@ -93,7 +93,7 @@ bool WholeTrialDivision(const DivisorSlice& slice, DivisorScanSink& sink)
     for (Whole d = slice.lowest; d <= slice.highest; ++d) {
         if (!sink.KeepScanning()) return false;
         if (slice.progressStep != 0 && d % slice.progressStep == 0) sink.ProgressPoint(d);
-        if (candidate % d == 0) sink.DivisorFound(d, DoubleNearest(candidate / d));
+        if (candidate % d == 0) sink.DivisorFound(d, ExtendedNearest(candidate / d));
     }
     return true;
 }

@@ -61,8 +61,10 @@ private slots:
     void verdictLines_data();
     void verdictLines();
     void searchRunsFromExponentToExponent();
-    void fullTableKeepsCountingWithoutOverrun();
-    void workerSearchesTheExponentOfItsSlice();
+    void countsGoOnPastTheTableAndThirtyTwoBits_data();
+    void countsGoOnPastTheTableAndThirtyTwoBits();
+    void workerRecordsTheFindsOfItsSlice_data();
+    void workerRecordsTheFindsOfItsSlice();
     void duplicateRuleEqualsTheLinearOne_data();
     void duplicateRuleEqualsTheLinearOne();
     void stopDuringPassLeavesNoVerdict();
@@ -149,13 +151,13 @@ void EngineTest::workerRecords()
     FormFixture form;
     QVERIFY(form.runOnePass(n, k));
 
-    int allCount = 0;
+    std::int64_t allCount = 0;
     for (int i = 0; i < k; ++i) {
         const ThreadClass* worker = form->Threads[i];
-        QCOMPARE(worker->Delitel_Count.load(), static_cast<std::uint32_t>(recorded[i].size()));
+        QCOMPARE(worker->Delitel_Count.load(), static_cast<std::uint64_t>(recorded[i].size()));
         for (int j = 0; j < recorded[i].size(); ++j) QCOMPARE(worker->Delitel[j], recorded[i][j]);
         QCOMPARE(worker->Delitel_Sum, sums[i]);
-        allCount += static_cast<int>(recorded[i].size());
+        allCount += recorded[i].size();
     }
     QCOMPARE(form->All_Delitel_Count.load(), allCount);
 }
@@ -188,7 +190,7 @@ void EngineTest::passTotals()
     Extended sum = 0;
     for (int i = 0; i < k; ++i) sum += form->Threads[i]->Delitel_Sum;
     QCOMPARE(sum, total);
-    QCOMPARE(form->All_Delitel_Count.load(), count);
+    QCOMPARE(form->All_Delitel_Count.load(), std::int64_t{count});
     QCOMPARE(form->Pow, Extended(n + 1));
     QVERIFY(form->Timer1->Enabled());
 }
@@ -253,100 +255,147 @@ void EngineTest::searchRunsFromExponentToExponent()
     QCOMPARE(form.log().last(), line("Поиск прерван!"));
 }
 
-void EngineTest::fullTableKeepsCountingWithoutOverrun()
+void EngineTest::countsGoOnPastTheTableAndThirtyTwoBits_data()
 {
-    FormFixture form;
-    form->Number = 15;
-    ThreadClass worker;
-    const std::uint32_t lastSlot = ThreadClass::kDelitelCapacity - 1;
-    worker.Delitel_Count = lastSlot;
-    worker.AddDelitel(3, 5);
-
-    QCOMPARE(worker.Delitel[lastSlot], Extended(3));
-    QCOMPARE(worker.Delitel_Count.load(), ThreadClass::kDelitelCapacity + 1);
-    QCOMPARE(worker.Delitel_Sum, Extended(8));
-    QCOMPARE(form->All_Delitel_Count.load(), 2);
+    QTest::addColumn<quint64>("workerCount"); // values the worker recorded before the find
+    QTest::addColumn<qint64>("passCount");    // values all workers recorded before it
+    QTest::newRow("the table's last slot") << quint64{ThreadClass::kDelitelCapacity - 1} << qint64{0};
+    QTest::newRow("past 32 bits") << quint64{0xFFFF'FFFF} << qint64{0x7FFF'FFFF};
 }
 
-// The window's Pow may change while a worker runs (Stop rewrites it); the worker
-// searches the exponent it was given with its slice.
-void EngineTest::workerSearchesTheExponentOfItsSlice()
+// A find past the table is counted and summed without overrunning it, and the counts
+// do not wrap where 32-bit ones would; the verdict prints the pass's count whole.
+void EngineTest::countsGoOnPastTheTableAndThirtyTwoBits()
 {
+    QFETCH(quint64, workerCount);
+    QFETCH(qint64, passCount);
+    FormFixture form;
+    form->Number = 15;
+    form->All_Delitel_Count = passCount;
+    auto worker = std::make_unique<ThreadClass>();
+    worker->Delitel_Count = workerCount;
+    worker->AddDelitel(3, 5);
+
+    if (workerCount < ThreadClass::kDelitelCapacity) QCOMPARE(worker->Delitel[workerCount], Extended(3));
+    QCOMPARE(worker->Delitel_Count.load(), workerCount + 2);
+    QCOMPARE(worker->Delitel_Sum, Extended(8));
+    QCOMPARE(form->All_Delitel_Count.load(), passCount + 2);
+    const QString verdict = ThreadClass::VerdictText(false, 4, 15, form->All_Delitel_Count, "F"_a).toQString();
+    QVERIFY2(verdict.contains(line("Cобств. делителей %1. ").arg(passCount + 2)), qPrintable(verdict));
+}
+
+void EngineTest::workerRecordsTheFindsOfItsSlice_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::addColumn<Extended>("start");
+    QTest::addColumn<Extended>("end");
+    QTest::addColumn<QList<Extended>>("recorded");
+
+    QTest::newRow("n=11, while the window shows n=4") << 11 << Extended(0) << Extended(45) << QList<Extended>{1, 23, 89};
+    // (2^62 − 1)/3 is exact in 64 bits; its double lies 85 below it.
+    QTest::newRow("n=62 at 3") << 62 << Extended(2) << Extended(3) << QList<Extended>{3, 1537228672809129216.0L};
+    // (2^182 − 1)/2731 has the bits 0 1111111111 after its 53rd: at 64 bits it rounds
+    // up to a tie at 53, which goes to even, up again; straight to a double it would
+    // go down, 2^118 lower.
+    QTest::newRow("n=182 at 2731, rounded through the extended real")
+        << 182 << Extended(2730) << Extended(2731) << QList<Extended>{2731, 0xbffa002ffe801000p107L};
+}
+
+// A worker given a slice by hand, while the window's Pow is another: it searches the
+// exponent it was given with its slice, and records each divisor with the floor of
+// its cofactor rounded to the extended real and then to a double.
+void EngineTest::workerRecordsTheFindsOfItsSlice()
+{
+    QFETCH(int, n);
+    QFETCH(Extended, start);
+    QFETCH(Extended, end);
+    QFETCH(QList<Extended>, recorded);
     FormFixture form;
     form.runTicksByHand();
     form->Pow = 4;
-    form->Number = 2047;
+    form->Number = PassCandidate(n);
     form->Cores_Count = 1;
     form->Active_Threads = 1;
     form->Started = true;
     auto* worker = new ThreadClass();
     form->Threads[0] = worker; // the window owns it from here
-    worker->Start_Num = 0;
-    worker->End_Num = 45;
-    worker->Pass_Pow = 11;
+    worker->Start_Num = start;
+    worker->End_Num = end;
+    worker->Pass_Pow = n;
     worker->Resume();
     QVERIFY(QTest::qWaitFor([&] { return form->Result_Shown; }, 120'000));
 
-    QCOMPARE(worker->Delitel_Count.load(), 3u);
-    QCOMPARE(worker->Delitel[1], Extended(23));
-    QCOMPARE(worker->Delitel[2], Extended(89));
+    QCOMPARE(worker->Delitel_Count.load(), static_cast<std::uint64_t>(recorded.size()));
+    for (int j = 0; j < recorded.size(); ++j) QCOMPARE(worker->Delitel[j], recorded[j]);
 }
 
-// Each row: the candidate, how many distinct finds fill the table first, then the
-// finds (divisor, cofactor) whose outcome the two rules must agree on.
+// Each row: the candidate, the exponent and end of the slice the rule is opened for
+// (0: never opened, so it keeps every divisor), how many finds come first, and the
+// finds (divisor, cofactor) in a slice's order, whose outcomes the two rules must
+// agree on, value by value.
 void EngineTest::duplicateRuleEqualsTheLinearOne_data()
 {
     QTest::addColumn<Extended>("number");
+    QTest::addColumn<int>("n");
+    QTest::addColumn<Extended>("end");
     QTest::addColumn<int>("prefill");
     QTest::addColumn<QList<QList<Extended>>>("finds");
 
     const Extended e53 = twoTo(53), e60 = twoTo(60), e61 = twoTo(61);
-    QTest::newRow("n=15") << Extended(32767) << 0
-                          << QList<QList<Extended>>{{1, 32767}, {7, 4681}, {31, 1057}, {151, 217}, {217, 151}};
-    QTest::newRow("square root") << Extended(9) << 0 << QList<QList<Extended>>{{1, 9}, {3, 3}};
+    QTest::newRow("n=15") << Extended(32767) << 15 << Extended(181) << 0
+                          << QList<QList<Extended>>{{1, 32767}, {7, 4681}, {31, 1057}, {151, 217}};
+    // Past the root, the cofactor of 9 is the divisor 7, recorded before the last one.
+    QTest::newRow("n=6, a slice past the root")
+        << Extended(63) << 6 << Extended(9) << 0 << QList<QList<Extended>>{{1, 63}, {3, 21}, {7, 9}, {9, 7}};
+    QTest::newRow("square root") << Extended(9) << 0 << Extended(0) << 0 << QList<QList<Extended>>{{1, 9}, {3, 3}};
     // Above 2^53 neighbouring whole numbers round to one double (ties to even).
     QTest::newRow("double rounding")
-        << (twoTo(62) - 1) << 0
-        << QList<QList<Extended>>{{3, e60 + 1},     {5, e60 + 3},     {7, e60 + 200},  {9, e60 + 129},
-                                  {11, e60 + 128},  {13, e53 + 1},    {15, e53},       {17, e53 + 2},
-                                  {19, e53 + 3},    {21, e53 + 4},    {23, 7.75L},     {25, 7.25L},
-                                  {27, 21},         {29, 0},          {31, -0.0L}};
+        << (twoTo(62) - 1) << 0 << Extended(0) << 0
+        << QList<QList<Extended>>{{3, e60 + 200}, {5, e60 + 129}, {7, e60 + 128}, {9, e60 + 1},  {11, e53 + 4},
+                                  {13, e53 + 3},  {15, e53 + 2},  {17, e53 + 1},  {19, e53},     {21, 21},
+                                  {23, 7.75L},    {25, 7.25L},    {29, 0},        {31, -0.0L}};
     // The cofactor of 1 is the candidate; values that round to its double count as it.
     QTest::newRow("candidate")
-        << (e61 - 1) << 0
-        << QList<QList<Extended>>{{1, e61 - 1}, {3, e61 + 100}, {5, e61 - 301}, {7, e61 - 129}, {9, e61 - 127}};
-    // 49,999 finds keep 99,998 entries; the table then fills, and what lies past
-    // its end is neither kept nor compared.
-    QTest::newRow("capacity edge")
-        << Extended(1e15L) << 49'999
-        << QList<QList<Extended>>{{1000001, 1000003}, {1000005, 1000007}, {1000009, 1000005},
-                                  {1000011, 1000003}, {1000013, 7},       {1000015, 1000015},
-                                  {1000017, 1000007}};
+        << (e61 - 1) << 0 << Extended(0) << 0
+        << QList<QList<Extended>>{{1, e61 - 1}, {3, e61 - 100}, {5, e61 - 129}, {7, e61 - 301}, {9, e61 - 384}};
+    // 49,999 finds record 99,998 values; the table then fills, and what comes past
+    // its end is still compared: the divisor just recorded, the last cofactor, a
+    // divisor recorded past the end, and one recorded long before.
+    QTest::newRow("past the table's end")
+        << Extended(1e15L) << 0 << Extended(0) << 49'999
+        << QList<QList<Extended>>{{1000001, 1000009}, {1000003, 1000003}, {1000005, 1000003},
+                                  {1000007, 1000005}, {1000009, 999999},  {1000011, 999999},
+                                  {1000013, 7}};
 }
 
 void EngineTest::duplicateRuleEqualsTheLinearOne()
 {
     QFETCH(Extended, number);
+    QFETCH(int, n);
+    QFETCH(Extended, end);
     QFETCH(int, prefill);
     QFETCH(QList<QList<Extended>>, finds);
     FormFixture form;
     form->Number = number;
     auto worker = std::make_unique<ThreadClass>();
-    for (int i = 0; i < prefill; ++i) worker->AddDelitel(2 * i + 1, 2 * i + 2);
-    QCOMPARE(worker->Delitel_Count.load(), static_cast<std::uint32_t>(2 * prefill));
-    LinearDuplicateRule reference{ThreadClass::kDelitelCapacity,
-                                  {worker->Delitel.begin(), worker->Delitel.begin() + 2 * prefill},
-                                  worker->Delitel_Count, worker->Delitel_Sum};
+    worker->Pass_Pow = n;
+    worker->End_Num = end;
+    worker->NameThread();
+    LinearDuplicateRule reference;
+    const auto add = [&](Extended a, Extended b) {
+        worker->AddDelitel(a, b);
+        reference.Add(a, b, number);
+    };
+    for (int i = 0; i < prefill; ++i) add(2 * i + 1, 1e12L - 2 * i);
 
     for (const QList<Extended>& find : finds) {
-        worker->AddDelitel(find[0], find[1]);
-        reference.Add(find[0], find[1], number);
+        add(find[0], find[1]);
         const QByteArray where = QByteArray::number(static_cast<double>(find[0]), 'f', 0);
         QVERIFY2(worker->Delitel_Count == reference.count, where);
         QVERIFY2(worker->Delitel_Sum == reference.sum, where);
     }
-    QCOMPARE(reference.kept.size(), std::min<std::size_t>(reference.count, ThreadClass::kDelitelCapacity));
-    for (std::size_t i = 0; i < reference.kept.size(); ++i) QCOMPARE(worker->Delitel[i], reference.kept[i]);
+    const std::size_t tabled = std::min<std::size_t>(reference.kept.size(), ThreadClass::kDelitelCapacity);
+    for (std::size_t i = 0; i < tabled; ++i) QCOMPARE(worker->Delitel[i], reference.kept[i]);
 }
 
 // A long pass stopped in the middle: its opening line stays, Stop's line follows,

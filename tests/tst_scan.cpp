@@ -22,7 +22,7 @@ public:
     explicit QuestionCounter(int limit) : limit_(limit) {}
     bool KeepScanning() override { return ++questions <= limit_; }
     void ProgressPoint(const Whole&) override { ++events; }
-    void DivisorFound(const Whole&, double) override { ++events; }
+    void DivisorFound(const Whole&, Extended) override { ++events; }
 
     int questions = 0;
     int events = 0;
@@ -225,18 +225,19 @@ void ScanTest::findsAboveTheExtendedRange_data()
     QTest::addColumn<WideUnsigned>("lowest");
     QTest::addColumn<WideUnsigned>("highest");
     QTest::addColumn<QList<WideUnsigned>>("divisors");
-    QTest::addColumn<QList<double>>("cofactors");
+    QTest::addColumn<QList<Extended>>("cofactors"); // the exact ones rounded to extended reals
 
     // Here the extended candidate is 2^n, whose divisors are powers of two; the
-    // exact 2^n − 1 has these.
+    // exact 2^n − 1 has these. Its cofactor 2^65 − 1 is 65 one-bits: a tie at 64 bits,
+    // rounded to the even 2^65.
     QTest::newRow("n=65 (0, 300000]") << 65 << WideUnsigned{1} << WideUnsigned{300000}
                                       << QList<WideUnsigned>{1, 31, 8191, 253921}
-                                      << QList<double>{0x1p65, 1.1901125208844872e18, 4504149450301441.0, 145295143558111.0};
+                                      << QList<Extended>{0x1p65L, 1190112520884487201.0L, 4504149450301441.0L, 145295143558111.0L};
     QTest::newRow("n=67 around its factor") << 67 << WideUnsigned{193707000} << WideUnsigned{193708000}
-                                            << QList<WideUnsigned>{193707721} << QList<double>{761838257287.0};
+                                            << QList<WideUnsigned>{193707721} << QList<Extended>{761838257287.0L};
     // Past 2^64: 2^130 − 1 = (2^65 − 1)(2^65 + 1).
     QTest::newRow("n=130 past 2^64") << 130 << (WideUnsigned{1} << 65) - 200 << (WideUnsigned{1} << 65)
-                                     << QList<WideUnsigned>{(WideUnsigned{1} << 65) - 1} << QList<double>{0x1p65};
+                                     << QList<WideUnsigned>{(WideUnsigned{1} << 65) - 1} << QList<Extended>{0x1p65L};
 }
 
 void ScanTest::findsAboveTheExtendedRange()
@@ -245,7 +246,7 @@ void ScanTest::findsAboveTheExtendedRange()
     QFETCH(WideUnsigned, lowest);
     QFETCH(WideUnsigned, highest);
     QFETCH(QList<WideUnsigned>, divisors);
-    QFETCH(QList<double>, cofactors);
+    QFETCH(QList<Extended>, cofactors);
     EventRecorder sink;
     QVERIFY(ScanForDivisors({static_cast<unsigned>(n), WholeFromWide(lowest), WholeFromWide(highest), 0}, sink));
 
@@ -273,18 +274,21 @@ void ScanTest::divisionIsExact_data()
     QTest::addColumn<int>("n");
     QTest::addColumn<WideUnsigned>("divisor");
     QTest::addColumn<WideUnsigned>("remainder");
-    QTest::addColumn<double>("quotient");
+    QTest::addColumn<Extended>("quotient"); // rounded to the extended real, ties to even
 
-    QTest::newRow("n=62 d=3, 85 above its double") << 62 << WideUnsigned{3} << WideUnsigned{0} << 1.5372286728091292e18;
-    QTest::newRow("n=64 d=641 rounds up") << 64 << WideUnsigned{641} << WideUnsigned{0} << 2.8778071877862016e16;
-    QTest::newRow("n=106 a tie goes to even") << 106 << (WideUnsigned{1} << 53) - 1 << WideUnsigned{0} << 0x1p53;
-    QTest::newRow("n=200 d=3, bits beyond the kept ones") << 200 << WideUnsigned{3} << WideUnsigned{0} << 5.356460147529967e59;
-    QTest::newRow("n=1 d=1") << 1 << WideUnsigned{1} << WideUnsigned{0} << 1.0;
-    QTest::newRow("n=61 d=1 rounds to 2^61") << 61 << WideUnsigned{1} << WideUnsigned{0} << 0x1p61;
-    QTest::newRow("n=11 d=24") << 11 << WideUnsigned{24} << WideUnsigned{2047 % 24} << 85.0;
-    QTest::newRow("n=130 d=2^65+1, a wide divisor") << 130 << (WideUnsigned{1} << 65) + 1 << WideUnsigned{0} << 0x1p65;
+    QTest::newRow("n=62 d=3, exact in 64 bits") << 62 << WideUnsigned{3} << WideUnsigned{0} << 1537228672809129301.0L;
+    QTest::newRow("n=64 d=641") << 64 << WideUnsigned{641} << WideUnsigned{0} << 28778071877862015.0L;
+    QTest::newRow("n=106 d=2^53-1") << 106 << (WideUnsigned{1} << 53) - 1 << WideUnsigned{0} << 9007199254740993.0L;
+    // 65-bit quotients ending in a one: halfway between two extended reals.
+    QTest::newRow("n=66 d=3, a tie goes down to even") << 66 << WideUnsigned{3} << WideUnsigned{0} << 0xaaaaaaaaaaaaaaaap1L;
+    QTest::newRow("n=70 d=33, a tie goes up to even") << 70 << WideUnsigned{33} << WideUnsigned{0} << 0xf83e0f83e0f83e10p1L;
+    QTest::newRow("n=200 d=3, bits beyond the kept ones") << 200 << WideUnsigned{3} << WideUnsigned{0} << 0xaaaaaaaaaaaaaaabp135L;
+    QTest::newRow("n=1 d=1") << 1 << WideUnsigned{1} << WideUnsigned{0} << 1.0L;
+    QTest::newRow("n=61 d=1, exact") << 61 << WideUnsigned{1} << WideUnsigned{0} << 2305843009213693951.0L;
+    QTest::newRow("n=11 d=24") << 11 << WideUnsigned{24} << WideUnsigned{2047 % 24} << 85.0L;
+    QTest::newRow("n=130 d=2^65+1, a wide divisor") << 130 << (WideUnsigned{1} << 65) + 1 << WideUnsigned{0} << 0x1p65L;
     QTest::newRow("n=130 d=2^65-3, wide, not a divisor") << 130 << (WideUnsigned{1} << 65) - 3
-                                                         << WideUnsigned{8} << 0x1p65; // 2^130 − 1 = (2^65 − 3)(2^65 + 3) + 8
+                                                         << WideUnsigned{8} << 0x8000000000000001p2L; // 2^130 − 1 = (2^65 − 3)(2^65 + 3) + 8
 }
 
 void ScanTest::divisionIsExact()
@@ -292,7 +296,7 @@ void ScanTest::divisionIsExact()
     QFETCH(int, n);
     QFETCH(WideUnsigned, divisor);
     QFETCH(WideUnsigned, remainder);
-    QFETCH(double, quotient);
+    QFETCH(Extended, quotient);
     const MersenneNumber candidate(static_cast<unsigned>(n));
     QVERIFY(candidate.Remainder(divisor) == remainder);
     QVERIFY(candidate.DividedBy(divisor) == (remainder == 0));

@@ -77,7 +77,7 @@ void ScanPassTest::passOfTheExactCandidate()
     Extended sum = 0;
     for (int i = 0; i < k; ++i) {
         const ThreadClass* worker = form->Threads[i];
-        for (std::uint32_t j = 0; j < worker->Delitel_Count; ++j) entries << worker->Delitel[j];
+        for (std::uint64_t j = 0; j < worker->Delitel_Count; ++j) entries << worker->Delitel[j];
         sum += worker->Delitel_Sum;
     }
     std::ranges::sort(entries);
@@ -85,7 +85,7 @@ void ScanPassTest::passOfTheExactCandidate()
     Extended expectedSum = 0;
     for (const Extended value : recorded) expectedSum += value;
     QCOMPARE(sum, expectedSum);
-    QCOMPARE(form->All_Delitel_Count.load(), static_cast<int>(recorded.size()));
+    QCOMPARE(form->All_Delitel_Count.load(), static_cast<std::int64_t>(recorded.size()));
     const QString completedLine = form->Result_Str.toQString();
     QVERIFY2(completedLine.contains(verdict), qPrintable(completedLine));
     QVERIFY(form.log().contains(completedLine));
@@ -122,7 +122,7 @@ void ScanPassTest::refusedFactorListFallsBackToTheScan()
     QVERIFY(form.runOnePass(n, 1));
     const ThreadClass* worker = form->Threads[0];
     QList<Extended> entries;
-    for (std::uint32_t j = 0; j < worker->Delitel_Count; ++j) entries << worker->Delitel[j];
+    for (std::uint64_t j = 0; j < worker->Delitel_Count; ++j) entries << worker->Delitel[j];
     QCOMPARE(entries, recorded);
 }
 
@@ -174,7 +174,7 @@ void ScanPassTest::passBeyondEveryReachWaitsForStop()
     QVERIFY(QTest::qWaitFor([&] { return form->Threads[1] != nullptr; }, kGenerousWaitMs));
     QTest::qWait(500);
     QVERIFY(!form->Result_Shown);
-    QCOMPARE(form->All_Delitel_Count.load(), 0);
+    QCOMPARE(form->All_Delitel_Count.load(), std::int64_t{0});
 
     QElapsedTimer clock;
     clock.start();

@@ -8,7 +8,7 @@ class FindCounter : public DivisorScanSink {
 public:
     bool KeepScanning() override { return true; }
     void ProgressPoint(const Whole&) override {}
-    void DivisorFound(const Whole&, double) override { ++finds; }
+    void DivisorFound(const Whole&, Extended) override { ++finds; }
 
     long finds = 0;
 };

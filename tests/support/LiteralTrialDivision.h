@@ -3,10 +3,10 @@
 // This is the worker's loop as it was before the scan: the progress step worked out
 // in extended arithmetic, then every integer of (startNum, endNum] tried in turn
 // with extended remainders: ask to go on, report a progress point at each multiple
-// of the step (worker 0 only), report each divisor of number with the floor of the
-// double-rounded extended quotient. It answers to the same sink as the scan, so
-// the two event streams can be compared. number must be the exact candidate, which
-// the extended type holds up to n = 64.
+// of the step (worker 0 only), report each divisor of number with the extended
+// quotient, exact here. It answers to the same sink as the scan, so the two event
+// streams can be compared. number must be the exact candidate, which the extended
+// type holds up to n = 64.
 #pragma once
 
 #include "numbertheory/Extended.h"
@@ -26,7 +26,7 @@ inline bool LiteralTrialDivision(Extended number, Extended startNum, Extended en
         if (!sink.KeepScanning()) return false;
         if (std::fmod(cur, step) < zeroThreshold && threadNum == 0) sink.ProgressPoint(WholeFromExtended(cur));
         if (std::fmod(number, cur) < zeroThreshold)
-            sink.DivisorFound(WholeFromExtended(cur), static_cast<double>(FloorOfDouble(number / cur)));
+            sink.DivisorFound(WholeFromExtended(cur), number / cur);
     }
     return true;
 }

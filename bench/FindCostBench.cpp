@@ -14,12 +14,13 @@
 // own processor time is taken out of the process's. On a shared machine the other
 // work only ever adds, and it comes and goes: each figure is the median of its runs.
 //
-// A second figure times AddDelitel alone, fed as many finds as n = 120 has, to show
-// how the duplicate rule grows with the worker's table.
+// A second figure times AddDelitel alone, fed as many finds as n = 120 has, with the
+// duplicate rule opened for the slice as a worker opens it.
 #include "ProcessorTime.h"
 #include "FindCostBench.h"
 
 #include "BusyThreads.h"
+#include "OffscreenApplication.h"
 #include "ui/Orvalis.h"
 #include "search/OrvalisThread.h"
 #include "tests/support/FindCounter.h"
@@ -28,7 +29,6 @@
 #include "numbertheory/FactorisationCache.h"
 #include "numbertheory/PassSlices.h"
 
-#include <QApplication>
 #include <QEventLoop>
 
 #include <algorithm>
@@ -48,16 +48,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kPassesPerCase = 5;
 // n = 120 has 36,864 finds; the duplicate rule's cost is measured at that size.
 constexpr int kDuplicateRuleFinds = 36'864;
-
-QApplication& OffscreenApplication()
-{
-    static int argc = 1;
-    static char name[] = "orvalis_bench";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication application(argc, argv);
-    return application;
-}
 
 struct PassCost {
     double processSeconds;
@@ -156,11 +146,14 @@ void Prefactor(int n)
 }
 
 // One worker's table filled as by n = 120's finds: distinct divisors, cofactors of
-// the extended candidate 2^120.
+// the extended candidate 2^120, in the one slice (0, 2^60].
 void BenchDuplicateRule(TMainForm& form)
 {
     form.Number = std::ldexp(static_cast<Extended>(1), 120);
     auto worker = std::make_unique<ThreadClass>();
+    worker->Pass_Pow = 120;
+    worker->End_Num = std::ldexp(static_cast<Extended>(1), 60);
+    worker->NameThread();
     const double begin = ThreadSeconds();
     for (int i = 1; i <= kDuplicateRuleFinds; ++i) {
         const Extended divisor = 2 * i - 1;

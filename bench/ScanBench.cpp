@@ -18,10 +18,13 @@
 // --frontier FROM TO times the factorisation of each 2^n − 1 of the range alone
 // (FrontierBench), --cached-search TO the console's search from 2 with an empty and
 // then a full cache of factorisations; --cached-search alone, the search to 300 on
-// an empty cache, then to 276 and to 300 on the full one.
+// an empty cache, then to 276 and to 300 on the full one. --pass-memory [N ...]
+// prints the peak resident memory of each pass through the window (PassMemoryBench;
+// by default n = 130 to 288).
 #include "ProcessorTime.h"
 #include "FindCostBench.h"
 #include "FrontierBench.h"
+#include "PassMemoryBench.h"
 #include "numbertheory/DivisorListing.h"
 #include "numbertheory/DivisorScan.h"
 #include "numbertheory/Extended.h"
@@ -297,11 +300,18 @@ int main(int argc, char** argv)
                                     : kCachedSearchEnds);
         return 0;
     }
+    if (argc >= 2 && std::strcmp(argv[1], "--pass-memory") == 0) {
+        std::vector<int> exponents{130, 180, 216, 252, 288};
+        if (argc > 2) exponents.clear();
+        for (int i = 2; i < argc; ++i) exponents.push_back(std::atoi(argv[i]));
+        BenchPassMemory(exponents);
+        return 0;
+    }
     Options options;
     if (!ParseOptions(argc, argv, options)) {
         std::fprintf(stderr,
                      "usage: %s [--n89 | --find-cost] [--n180] [--busy K (0 to 64)] | --frontier FROM TO | "
-                     "--cached-search [TO]\n",
+                     "--cached-search [TO] | --pass-memory [N ...]\n",
                      argv[0]);
         return 2;
     }

@@ -30,6 +30,8 @@
 #include <chrono>
 #include <climits>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <exception>
 #include <mutex>
@@ -167,12 +169,36 @@ bool claimEventLoopWake()
     return true;
 }
 
+#if defined(__SANITIZE_THREAD__)
+extern "C" void AnnotateIgnoreWritesBegin(const char* file, int line);
+extern "C" void AnnotateIgnoreWritesEnd(const char* file, int line);
+#endif
+
+// Queues call on the event loop of receiver's thread. Qt builds the call's slot
+// object on the calling thread, in its template code compiled into this program,
+// and hands it to the event loop under a lock inside Qt, which is not instrumented:
+// ThreadSanitizer would take the event loop's use of the object for a race with
+// its building. So under ThreadSanitizer the writes made while the call is queued
+// are left out of its view; the call itself runs on the interface thread in full
+// view, as does everything else a worker does. What a call hands over beyond its
+// slot object is ordered by a lock of ours (HandedOverError).
+template <class Call>
+void postToEventLoop(QObject* receiver, Call call)
+{
+#if defined(__SANITIZE_THREAD__)
+    AnnotateIgnoreWritesBegin(__FILE__, __LINE__);
+#endif
+    QMetaObject::invokeMethod(receiver, std::move(call), Qt::QueuedConnection);
+#if defined(__SANITIZE_THREAD__)
+    AnnotateIgnoreWritesEnd(__FILE__, __LINE__);
+#endif
+}
+
 void serveFromEventLoop();
 
 void wakeEventLoop()
 {
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, &serveFromEventLoop, Qt::QueuedConnection);
+    if (QCoreApplication* app = QCoreApplication::instance()) postToEventLoop(app, &serveFromEventLoop);
 }
 
 // Serves the queue and waits for a next request; leaves once the queue was seen
@@ -202,6 +228,33 @@ void serveFromEventLoop()
         return;
     }
 }
+
+// A worker's exception on its way to the interface thread, with the handler that
+// takes it there (none: it is rethrown into the event loop). The worker wrote the
+// exception before it takes and releases gMutex and queues this; the interface
+// thread takes gMutex before it touches the exception, whether it runs the handler
+// or, the handler's context being gone, destroys it unrun. The hand-over inside Qt
+// is then ordered by a lock ThreadSanitizer sees.
+class HandedOverError {
+public:
+    HandedOverError(TThread::ExceptionHandler handler, std::exception_ptr error)
+        : handler_(std::move(handler)), error_(std::move(error))
+    {
+    }
+    HandedOverError(HandedOverError&&) = default;
+    ~HandedOverError() { std::lock_guard lock(gMutex); }
+
+    void operator()() const
+    {
+        { std::lock_guard lock(gMutex); }
+        if (handler_) handler_(error_);
+        else std::rethrow_exception(error_);
+    }
+
+private:
+    TThread::ExceptionHandler handler_;
+    std::exception_ptr error_;
+};
 
 TThread::SyncRequest* popRequest()
 {
@@ -239,7 +292,19 @@ TThread::TThread() = default;
 
 TThread::~TThread()
 {
-    WaitFor();
+    if (!thread_.joinable()) return;
+    bool finished;
+    {
+        std::lock_guard lock(gMutex);
+        finished = finished_;
+    }
+    if (!finished) {
+        std::fputs("A running TThread is being destroyed: its class must wait for it (WaitFor) in its own "
+                   "destructor.\n",
+                   stderr);
+        std::abort();
+    }
+    thread_.join();
 }
 
 void TThread::Resume()
@@ -274,12 +339,11 @@ void TThread::OnException(QObject* context, ExceptionHandler handler)
 // event loop, never inside a WaitFor that serves this thread's calls.
 void TThread::HandOver(const std::exception_ptr& error)
 {
-    if (exceptionHandler_) {
-        QMetaObject::invokeMethod(exceptionContext_, [handler = exceptionHandler_, error] { handler(error); },
-                                  Qt::QueuedConnection);
-    } else if (QCoreApplication* app = QCoreApplication::instance()) {
-        QMetaObject::invokeMethod(app, [error] { std::rethrow_exception(error); }, Qt::QueuedConnection);
-    }
+    QObject* receiver = exceptionHandler_ ? exceptionContext_ : QCoreApplication::instance();
+    if (!receiver) return;
+    HandedOverError handedOver(exceptionHandler_, error);
+    { std::lock_guard lock(gMutex); } // see HandedOverError
+    postToEventLoop(receiver, std::move(handedOver));
 }
 
 void TThread::WaitFor()

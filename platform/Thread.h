@@ -12,7 +12,11 @@
 // the synchronized calls of every worker while it waits, so a worker blocked in
 // Synchronize can always finish. The event loop runs them as well (a request posts
 // CheckSynchronize to it unless one is already pending). A call allocates nothing.
-// Disposing of a started TThread waits for it.
+//
+// By the time ~TThread runs, the derived class's members are gone, and a thread
+// still in Execute would use them: a derived class waits for its thread in its own
+// destructor (WaitFor). ~TThread ends the program, in every build, if the thread
+// still runs then, rather than let it run on over destroyed members.
 #pragma once
 
 #include <atomic>

@@ -60,6 +60,12 @@ const AnsiString& TimeCaption(TDateTime finish, TDateTime past, TDateTime left)
 
 } // namespace
 
+ThreadClass::~ThreadClass()
+{
+    Terminate();
+    WaitFor();
+}
+
 void ThreadClass::Execute()
 {
     NameThread();

@@ -30,7 +30,9 @@ class ThreadClass : public TThread, private DivisorScanSink {
 public:
     static constexpr std::uint32_t kDelitelCapacity = 100'000;
 
-    ~ThreadClass() override = default;
+    // Asks the thread to end and waits for it: its search uses this object's
+    // members to the end.
+    ~ThreadClass() override;
 
     std::array<Extended, kDelitelCapacity> Delitel;
     Extended Start_Num = 0;

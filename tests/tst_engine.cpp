@@ -4,6 +4,7 @@
 #include "FormFixture.h"
 #include "LinearDuplicateRule.h"
 #include "LogPatterns.h"
+#include "Watchdog.h"
 #include "ui/PassOutlook.h"
 #include "numbertheory/PassSlices.h"
 
@@ -72,6 +73,7 @@ private slots:
     void verdictAfterStopAndRestartChangesNothing();
     void workersEndingTogetherGiveOneVerdict();
     void restartEndsAWorkerStillWaitingToReport();
+    void destroyingARunningWorkerEndsItFirst();
     void findsToComeAreThoseOfTheTrialDivision_data();
     void findsToComeAreThoseOfTheTrialDivision();
     void outlookWords_data();
@@ -499,6 +501,20 @@ void EngineTest::restartEndsAWorkerStillWaitingToReport()
     QVERIFY(log[3].contains(line("Начинаем поиск делителей числа ") + kLongPassCandidate + "...."));
 }
 
+// A worker destroyed while its pass runs, blocked in a report the interface thread
+// has not served, ends before its members go: its destructor asks it to end and
+// waits for it, serving the report meanwhile.
+void EngineTest::destroyingARunningWorkerEndsItFirst()
+{
+    Watchdog watchdog("destroying a running worker");
+    FormFixture form;
+    form.launchOnePass(kLongPassExponent, 1);
+    spinUntil([&] { return form->Thread_Pos[0].load() > 0; });
+    delete form->Threads[0];
+    form->Threads[0] = nullptr;
+    QVERIFY(!form->Result_Shown);
+    QCOMPARE(form.log().size(), 2);
+}
 
 void EngineTest::findsToComeAreThoseOfTheTrialDivision_data()
 {

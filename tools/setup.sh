@@ -24,8 +24,9 @@ packages="$packages xvfb openbox xdotool x11-utils lintian"
 # the factorisation cache's threads, and the console storm (each console started
 # is built with it too). The scan's
 # suites are single-threaded, and the console's other tests run the same console
-# as its storm; both run under the other two builds.
-tsan_suites="tst_thread|tst_engine|tst_scanpass|tst_factorisationcache|tst_window|storm_window|storm_console"
+# as its storm; both run under the other two builds. race_in_a_slot checks that a
+# race of ours in a slot is still reported under the suppressions.
+tsan_suites="tst_thread|tst_engine|tst_scanpass|tst_factorisationcache|tst_window|storm_window|storm_console|race_in_a_slot"
 
 install_missing_packages() {
     missing=""

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -22,6 +23,17 @@ std::optional<ConsoleRows> rowsFor(ConsoleCommandLine::Format format)
     case ConsoleCommandLine::Format::Text: break;
     }
     return std::nullopt;
+}
+
+const char* unavailableWhy(FactorisationCache::Reason reason)
+{
+    switch (reason) {
+    case FactorisationCache::Reason::Refused: return "the factors claimed for it failed their check";
+    case FactorisationCache::Reason::BeyondBudget: return "factoring it took more than its processor time";
+    case FactorisationCache::Reason::None:
+    case FactorisationCache::Reason::Failed: break;
+    }
+    return "the factoring process could not start or failed";
 }
 
 } // namespace
@@ -48,6 +60,8 @@ void ConsoleRun::Listen(TMainForm& form)
             [this](const PassProgress& progress) { progress_.progressed(progress); }, Qt::DirectConnection);
     connect(&form, &TMainForm::PassVerdict, this, &ConsoleRun::verdictShown, Qt::DirectConnection);
     connect(&form, &TMainForm::PassBeyondReach, this, &ConsoleRun::passBeyondReach, Qt::DirectConnection);
+    connect(&form, &TMainForm::FactorisationUnavailable, this, &ConsoleRun::factorisationUnavailable,
+            Qt::DirectConnection);
 }
 
 void ConsoleRun::start()
@@ -137,6 +151,19 @@ void ConsoleRun::passBeyondReach(int n)
     if (ended_ || rangeDone_ || !commandLine_.to()) return;
     beyondReach_ = n;
     QMetaObject::invokeMethod(this, &ConsoleRun::finish, Qt::QueuedConnection);
+}
+
+// Runs inside a report of the window, on the interface thread.
+void ConsoleRun::factorisationUnavailable(int n, FactorisationCache::Reason reason)
+{
+    if (ended_ || toldUnavailable_) return;
+    toldUnavailable_ = true;
+    progress_.erase();
+    std::fprintf(stderr,
+                 "orvalis-console: the factorisation of 2^%d - 1 is unavailable (%s); a pass without one scans "
+                 "for its divisors, which may take far longer\n",
+                 n, unavailableWhy(reason));
+    std::fflush(stderr);
 }
 
 void ConsoleRun::print(std::string bytes)

@@ -25,11 +25,16 @@
 // be done); without, it goes on as the window does, until a signal stops it.
 // An error that escapes a handler stops the search and fails the run, after the
 // rest of the log, the stop line included.
+//
+// Where a factorisation cannot be had (the factoring process cannot start, say),
+// its pass falls back to the scan, which may take far longer: the first time in a
+// run, one line on standard error says so and why.
 #pragma once
 
 #include "app/ConsoleOutput.h"
 #include "app/ConsoleProgress.h"
 #include "app/ConsoleRows.h"
+#include "numbertheory/FactorisationCache.h"
 
 #include <QObject>
 #include <QString>
@@ -91,6 +96,7 @@ private:
     void passBeyondReach(int n);
     void print(std::string bytes);
     void outputFailed(int errorNumber);
+    void factorisationUnavailable(int n, FactorisationCache::Reason reason);
     void showProgress();
     void stopSearch();
     void finish();
@@ -109,6 +115,7 @@ private:
     bool rangeDone_ = false;
     int stopSignal_ = 0;
     std::optional<int> beyondReach_;
+    bool toldUnavailable_ = false;
     std::string writeError_;
     bool readerGone_ = false;
     std::optional<QString> failure_;

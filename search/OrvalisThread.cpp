@@ -7,6 +7,7 @@
 // the extended Number is 2^n rather than 2^n − 1 from n = 65 on.
 #include "search/OrvalisThread.h"
 
+#include "search/PassMoment.h"
 #include "search/SearchWindow.h"
 
 #include "numbertheory/DivisorListing.h"
@@ -81,8 +82,9 @@ void ThreadClass::Execute()
 }
 
 // The factorisation's divisors where it can be had, the scan where it cannot; a
-// slice neither can cover is never given a verdict: the worker says so and waits
-// for Stop. True when the slice was searched to its end.
+// slice neither can cover is never given a verdict, and neither is its pass: the
+// worker says so, every worker of the pass leaves its search, and each waits for
+// Stop. True when the slice was searched to its end.
 bool ThreadClass::SearchSlice(const DivisorSlice& slice)
 {
     if (slice.Empty()) {
@@ -100,8 +102,13 @@ bool ThreadClass::SearchSlice(const DivisorSlice& slice)
     case FactorisationCache::Outcome::Ready: return ListSlice(*answer.factorisation, slice);
     case FactorisationCache::Outcome::Unavailable: break;
     }
-    if (Scannable(slice)) return ScanForDivisors(slice, *this);
-    Synchronize([this] { ShowBeyondReach(); });
+    if (Scannable(slice)) {
+        Factorisation_Missing.store(answer.reason, std::memory_order_relaxed);
+        if (ScanForDivisors(slice, *this)) return true;
+    } else {
+        MainForm->Beyond_Reach.store(true);
+        Synchronize([this] { ShowBeyondReach(); });
+    }
     return WaitForStop();
 }
 
@@ -132,17 +139,25 @@ bool ThreadClass::Scannable(const DivisorSlice& slice) const
     return WithinScanReach(slice) && slice.exponent != scanWithheld.load(std::memory_order_relaxed);
 }
 
+// Sleeps between looks at the search: a pass that cannot end costs no processor.
 bool ThreadClass::WaitForStop()
 {
-    while (KeepScanning()) std::this_thread::sleep_for(FactorisationCache::kStopPollInterval);
+    while (SearchGoesOn()) std::this_thread::sleep_for(FactorisationCache::kStopPollInterval);
     return false;
 }
 
-// A worker leaves its slice when the search is stopped, or when it was asked to end
-// (a Stop, then a new Start before this worker looked again: its pass is over).
-bool ThreadClass::KeepScanning()
+// The search goes on until it is stopped, or until this worker was asked to end (a
+// Stop, then a new Start before this worker looked again: its pass is over).
+bool ThreadClass::SearchGoesOn() const
 {
     return MainForm->Started.load(std::memory_order_relaxed) && !Terminated();
+}
+
+// A worker leaves its slice when the search no longer goes on, or when its pass was
+// found beyond reach: no slice of it can bring a verdict then.
+bool ThreadClass::KeepScanning()
+{
+    return SearchGoesOn() && !MainForm->Beyond_Reach.load(std::memory_order_relaxed);
 }
 
 void ThreadClass::Reached(const Whole& divisor)
@@ -267,6 +282,14 @@ void ThreadClass::ShowBeyondReach()
     MainForm->BeyondReachFound(static_cast<int>(Pass_Pow));
 }
 
+// Runs on the interface thread, in a report: the first report of a pass that scans
+// for want of its factorisation has the window told why.
+void ThreadClass::TellFactorisationMissing(FactorisationCache::Reason reason)
+{
+    if (!OfTheRunningPass()) return;
+    MainForm->FactorisationMissingFound(static_cast<int>(Pass_Pow), reason);
+}
+
 AnsiString ThreadClass::VerdictText(bool perfect, Extended pow, Extended number,
                                     std::int64_t divisorCount, const AnsiString& finishTime)
 {
@@ -278,17 +301,28 @@ AnsiString ThreadClass::VerdictText(bool perfect, Extended pow, Extended number,
          + IntToStr(divisorCount) + ". Время финиша: "_a + finishTime;
 }
 
+// A pass listed from its factorisation is measured by its finds (PassMoment); one
+// that scans, by worker 0's position in its slice. Until a listed pass's first find
+// there is no rate, and the remaining time follows the gauge as for a scan. A
+// report of a pass found beyond reach, made just before its workers left their
+// search, leaves the time panel to say that the pass will never end.
 void ThreadClass::ShowProgress()
 {
     SearchWindow* form = MainForm;
-    const ThreadClass* first = form->Threads[0];
-    form->SetGauge(ProgressPercent(form->Thread_Pos[0].load(), first->Start_Num, first->End_Num));
     const TDateTime now = Now(); // one reading for the elapsed time and the finish time alike
+    const PassMoment moment = PassMoment::Of(*form, now);
+    const ThreadClass* first = form->Threads[0];
+    form->SetGauge(moment.findsToCome ? moment.FindsPercent()
+                                      : ProgressPercent(form->Thread_Pos[0].load(), first->Start_Num, first->End_Num));
     form->Past_Time = now - form->Start_Time;
-    form->Left_Time = LeftTimeFor(form->Gauge(), form->Past_Time);
-    form->SetTimeCaption(TimeCaption(now + form->Left_Time, form->Past_Time, form->Left_Time));
+    form->Left_Time = moment.LeftAtFindsRate().value_or(LeftTimeFor(form->Gauge(), form->Past_Time));
+    form->Progress_Shown = true;
+    // A pass beyond reach has no finish time: its panel says it will never end.
+    if (!form->Beyond_Reach.load(std::memory_order_relaxed))
+        form->SetTimeCaption(TimeCaption(now + form->Left_Time, form->Past_Time, form->Left_Time));
     form->RefreshGauge();
     form->ProgressShown({static_cast<int>(Pass_Pow), form->Gauge(), form->Past_Time, form->Left_Time});
+    if (moment.factorisationMissing) TellFactorisationMissing(*moment.factorisationMissing);
 }
 
 // Lists every slot of the pass; a slot emptied meanwhile (a report that outlived its

@@ -7,7 +7,8 @@
 // records each divisor with its cofactor in its own fixed table, and reports
 // through Synchronize: worker 0 at its progress points, every worker at each find,
 // and a worker whose slice is beyond the search's reach, that it is. The finds its
-// listing will report it tells without waiting, in fields the window reads.
+// listing will report, and why it scans for want of the factorisation, it tells
+// without waiting, in fields the window reads.
 // At the end of its slice it counts the pass down (ThreadFinished); the worker that
 // reaches zero has the verdict written on the interface thread.
 #pragma once
@@ -17,6 +18,7 @@
 #include "search/SharedExtended.h"
 #include "numbertheory/DivisorSlice.h"
 #include "numbertheory/Extended.h"
+#include "numbertheory/FactorisationCache.h"
 #include "numbertheory/MersenneFactorisation.h"
 #include "numbertheory/ScanSink.h"
 #include "platform/SysUtils.h"
@@ -51,6 +53,9 @@ public:
     // counted before it starts (-1 until then, and for ever in a scan); and when
     // the listing started.
     std::atomic<bool> Awaiting_Factorisation{false};
+    // Why the factorisation of 2^n − 1 could not be had, once the worker scans for
+    // want of it; None until then, and for ever in a listing.
+    std::atomic<FactorisationCache::Reason> Factorisation_Missing{FactorisationCache::Reason::None};
     std::atomic<std::int64_t> Finds_To_Come{-1};
     std::atomic<TDateTime> Listing_Began{0};
 
@@ -81,9 +86,11 @@ private:
     bool ListSlice(const MersenneFactorisation& factorisation, const DivisorSlice& slice);
     bool Scannable(const DivisorSlice& slice) const;
     bool WaitForStop();
+    bool SearchGoesOn() const;
     bool OfTheRunningPass() const;
     void TellFindsToCome(const Whole& finds);
     void ShowBeyondReach();
+    void TellFactorisationMissing(FactorisationCache::Reason reason);
     bool KeepScanning() override;
     void ProgressPoint(const Whole& divisor) override;
     void DivisorFound(const Whole& divisor, Extended cofactor) override;

@@ -4,13 +4,14 @@
 // The window (ui/) derives from this class and fills in the displays; the workers
 // see no more of it, so this layer depends on nothing above it. The search state
 // is plain public fields, read by the workers through MainForm. Fields several
-// threads change at once are atomic (Started, All_Delitel_Count, Active_Threads)
-// or read whole under a lock (Thread_Pos); the rest are written on the interface
-// thread before a pass's workers are resumed and stay fixed while it runs, or are
-// touched on the interface thread only.
+// threads change at once are atomic (Started, All_Delitel_Count, Active_Threads,
+// Beyond_Reach) or read whole under a lock (Thread_Pos); the rest are written on
+// the interface thread before a pass's workers are resumed and stay fixed while it
+// runs, or are touched on the interface thread only.
 #pragma once
 
 #include "numbertheory/Extended.h"
+#include "numbertheory/FactorisationCache.h"
 #include "platform/AnsiString.h"
 #include "platform/SysUtils.h"
 #include "platform/SystemInfo.h"
@@ -53,6 +54,12 @@ public:
     // The finds shown so far, kept on the interface thread, where the finds are
     // shown, so a find costs its worker no write to memory the other workers share.
     std::int64_t All_Finds_Count = 0;
+    // Whether a report of the running pass has drawn the gauge and the time panel:
+    // until then, what the pass waits for is shown there instead.
+    bool Progress_Shown = false;
+    // Set by a worker whose slice neither source can cover: the pass can never
+    // end, so none of its workers searches on; each waits for Stop instead.
+    std::atomic<bool> Beyond_Reach{false};
 
     // The displays the reports write; each is called on the interface thread only.
     // The gauge: worker 0's percentage, as the gauge holds it (0 … 100), repainted.
@@ -77,6 +84,9 @@ public:
     // A slice of the running pass of exponent n can be covered by neither source of
     // finds: the pass never ends. Told once a pass, whichever worker says it.
     virtual void BeyondReachFound(int n) = 0;
+    // The running pass of exponent n scans for want of its factorisation, for this
+    // reason. Told at its first report, by whichever worker makes it.
+    virtual void FactorisationMissingFound(int n, FactorisationCache::Reason reason) = 0;
 };
 
 // The one window, through which the workers reach the search state and the

@@ -242,6 +242,7 @@ private slots:
     void logUsesLatinDigitsInEveryLocale();
     void errorThatStopsTheSearchEndsTheRun_data();
     void errorThatStopsTheSearchEndsTheRun();
+    void unavailableFactorisationIsSaidOnce();
 };
 
 void ConsoleTest::printsEveryVerdictOfItsRange_data()
@@ -944,21 +945,23 @@ void ConsoleTest::logUsesLatinDigitsInEveryLocale()
 
 namespace {
 
-// Standard output of this process taken into a file, until lines() is asked for.
-class CapturedStandardOutput {
+// Standard output or error of this process taken into a file, until lines() is
+// asked for.
+class CapturedStream {
 public:
-    CapturedStandardOutput() : file_(std::tmpfile()), saved_(dup(STDOUT_FILENO))
+    explicit CapturedStream(std::FILE* stream)
+        : stream_(stream), descriptor_(fileno(stream)), file_(std::tmpfile()), saved_(dup(descriptor_))
     {
-        std::fflush(stdout);
-        dup2(fileno(file_), STDOUT_FILENO);
+        std::fflush(stream_);
+        dup2(fileno(file_), descriptor_);
     }
-    ~CapturedStandardOutput()
+    ~CapturedStream()
     {
         restore();
         std::fclose(file_);
     }
-    CapturedStandardOutput(const CapturedStandardOutput&) = delete;
-    CapturedStandardOutput& operator=(const CapturedStandardOutput&) = delete;
+    CapturedStream(const CapturedStream&) = delete;
+    CapturedStream& operator=(const CapturedStream&) = delete;
 
     // Ends the capture and gives what was written meanwhile.
     QStringList lines()
@@ -974,12 +977,14 @@ private:
     void restore()
     {
         if (saved_ < 0) return;
-        std::fflush(stdout);
-        dup2(saved_, STDOUT_FILENO);
+        std::fflush(stream_);
+        dup2(saved_, descriptor_);
         close(saved_);
         saved_ = -1;
     }
 
+    std::FILE* stream_;
+    int descriptor_;
     std::FILE* file_;
     int saved_;
 };
@@ -1007,7 +1012,7 @@ void ConsoleTest::errorThatStopsTheSearchEndsTheRun()
     QFETCH(QStringList, log);
     useCLocale();
     const ConsoleCommandLine commandLine({"--from", "3", "--to", "5", "--workers", "1"}, processorCount());
-    CapturedStandardOutput output;
+    CapturedStream output(stdout);
     ConsoleOutput standardOutput(STDOUT_FILENO, [] { return false; });
     ConsoleRun run(commandLine, standardOutput);
     FormFixture form([&run](TMainForm& made) { run.Listen(made); });
@@ -1025,6 +1030,32 @@ void ConsoleTest::errorThatStopsTheSearchEndsTheRun()
     QCOMPARE(run.exitStatus(), 1);
     QVERIFY(!form->Started);
     compareLines(output.lines(), log);
+}
+
+// Two passes of a range whose factorisations cannot be had scan instead: standard
+// error says so once, naming the first and why, and every verdict is printed.
+void ConsoleTest::unavailableFactorisationIsSaidOnce()
+{
+    useCLocale();
+    WithholdFactorisation(20);
+    WithholdFactorisation(22);
+    const ConsoleCommandLine commandLine({"--from", "19", "--to", "23", "--workers", "1"}, processorCount());
+    CapturedStream output(stdout);
+    CapturedStream error(stderr);
+    ConsoleOutput standardOutput(STDOUT_FILENO, [] { return false; });
+    ConsoleRun run(commandLine, standardOutput); // its progress line sees no terminal
+    FormFixture form([&run](TMainForm& made) { run.Listen(made); });
+    run.start();
+    QTRY_VERIFY_WITH_TIMEOUT(run.over(), kGenerousWait);
+    const QStringList errorLines = error.lines();
+    const QStringList outputLines = output.lines();
+
+    QCOMPARE(errorLines, QStringList{QStringLiteral(
+                             "orvalis-console: the factorisation of 2^20 - 1 is unavailable (the factors claimed for it "
+                             "failed their check); a pass without one scans for its divisors, which may take far "
+                             "longer")});
+    compareLines(outputLines, expectedRange(19, 23, {19}));
+    QCOMPARE(run.exitStatus(), 0);
 }
 
 // The console's own application object, so that an error escaping a handler in

@@ -542,7 +542,7 @@ void EngineTest::findsToComeAreThoseOfTheTrialDivision()
     QCOMPARE(form->All_Finds_Count, divisors);
     QStringList told;
     for (const AnsiString& sentence : form->OutlookWords("«Стоп!»"_a)) told << sentence.toQString();
-    QCOMPARE(told, QStringList{line("Найдено делителей: %1 из %1; по их темпу осталось около 00:00:00.").arg(divisors)});
+    QCOMPARE(told, QStringList{line("Найдено пар «делитель и частное»: %1 из %1; по их темпу осталось около 00:00:00.").arg(divisors)});
 }
 
 void EngineTest::outlookWords_data()
@@ -552,6 +552,7 @@ void EngineTest::outlookWords_data()
     QTest::addColumn<int>("reported");      // finds reported so far
     QTest::addColumn<double>("seconds");    // since the listing began
     QTest::addColumn<bool>("beyondReach");
+    QTest::addColumn<bool>("unavailable"); // the factorisation cannot be had: the pass scans
     QTest::addColumn<QStringList>("words");
 
     const QString beyond = line("Степень n = 300 вне досягаемости поиска.");
@@ -559,19 +560,22 @@ void EngineTest::outlookWords_data()
                              "дальше 128 бит.");
     const QString ends = line("Этот проход не закончится никогда; его завершает «Стоп!».");
     const QString awaiting = line("Ждём разложения 2^300 - 1 на простые множители.");
-    QTest::newRow("nothing known") << false << -1 << 0 << 0.0 << false << QStringList{};
-    QTest::newRow("awaiting the factorisation") << true << -1 << 0 << 5.0 << false << QStringList{awaiting};
-    QTest::newRow("not every slice counted") << false << -1 << 3 << 5.0 << false << QStringList{};
-    QTest::newRow("no find yet: no rate") << false << 30 << 0 << 5.0 << false
-                                          << QStringList{line("Найдено делителей: 0 из 30.")};
-    QTest::newRow("a third in 10 s") << false << 30 << 10 << 10.0 << false
-                                     << QStringList{line("Найдено делителей: 10 из 30; по их темпу осталось около 00:00:20.")};
-    QTest::newRow("all found") << false << 30 << 30 << 10.0 << false
-                               << QStringList{line("Найдено делителей: 30 из 30; по их темпу осталось около 00:00:00.")};
-    QTest::newRow("days to come") << false << 1000000 << 1 << 1.0 << false
-                                  << QStringList{line("Найдено делителей: 1 из 1000000; по их темпу осталось около "
-                                                      "11 сут. 13:46:39.")};
-    QTest::newRow("beyond reach") << true << -1 << 0 << 5.0 << true << QStringList{beyond, why, ends};
+    QTest::newRow("nothing known") << false << -1 << 0 << 0.0 << false << false << QStringList{};
+    QTest::newRow("awaiting the factorisation") << true << -1 << 0 << 5.0 << false << false << QStringList{awaiting};
+    QTest::newRow("not every slice counted") << false << -1 << 3 << 5.0 << false << false << QStringList{};
+    const auto pairs = [](const char* found) { return QStringList{line("Найдено пар «делитель и частное»: ") + line(found)}; };
+    QTest::newRow("no find yet: no rate") << false << 30 << 0 << 5.0 << false << false << pairs("0 из 30.");
+    QTest::newRow("a third in 10 s") << false << 30 << 10 << 10.0 << false << false
+                                     << pairs("10 из 30; по их темпу осталось около 00:00:20.");
+    QTest::newRow("all found") << false << 30 << 30 << 10.0 << false << false
+                               << pairs("30 из 30; по их темпу осталось около 00:00:00.");
+    QTest::newRow("days to come") << false << 1000000 << 1 << 1.0 << false << false
+                                  << pairs("1 из 1000000; по их темпу осталось около 11 сут. 13:46:39.");
+    QTest::newRow("the factoriser failed: the pass scans")
+        << false << -1 << 0 << 5.0 << false << true
+        << QStringList{line("Разложение 2^300 - 1 на простые множители недоступно: процесс разложения не запустился "
+                            "или завершился сбоем; проход перебирает делители.")};
+    QTest::newRow("beyond reach") << true << -1 << 0 << 5.0 << true << false << QStringList{beyond, why, ends};
 }
 
 // What the tooltips and the console's progress line add, from what the workers told.
@@ -582,14 +586,20 @@ void EngineTest::outlookWords()
     QFETCH(int, reported);
     QFETCH(double, seconds);
     QFETCH(bool, beyondReach);
+    QFETCH(bool, unavailable);
     QFETCH(QStringList, words);
 
     constexpr TDateTime kListingBegan = 1; // small, so the seconds after it are exact enough
     PassOutlook outlook;
     outlook.Open(300);
     if (beyondReach) outlook.MarkBeyondReach();
-    PassOutlook::Moment moment{awaiting, std::nullopt, reported, kListingBegan, kListingBegan + seconds / 86400};
+    PassMoment moment;
+    moment.awaitingFactorisation = awaiting;
     if (findsToCome >= 0) moment.findsToCome = findsToCome;
+    moment.findsReported = reported;
+    moment.listingBegan = kListingBegan;
+    moment.now = kListingBegan + seconds / 86400;
+    if (unavailable) moment.factorisationMissing = FactorisationCache::Reason::Failed;
     QStringList told;
     for (const AnsiString& sentence : outlook.Words(moment, "«Стоп!»"_a)) told << sentence.toQString();
     QCOMPARE(told, words);

@@ -5,9 +5,12 @@
 #include "FormFixture.h"
 #include "Watchdog.h"
 
+#include "numbertheory/PassSlices.h"
+
 #include <QAbstractItemView>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -17,6 +20,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolTip>
+
+#include <cstdint>
 
 namespace {
 
@@ -112,6 +117,54 @@ QAction* openContextMenuItem(QWidget& control, const QString& entry)
     return nullptr;
 }
 
+// The divisors of 2^n - 1 up to its search limit, by literal trial division: the
+// finds a pass of n reports, in all its slices together.
+std::int64_t findsByTrialDivision(int n)
+{
+    const std::uint64_t candidate = (std::uint64_t{1} << n) - 1;
+    const auto limit = static_cast<std::uint64_t>(PassSearchLimit(PassCandidate(n)));
+    std::int64_t divisors = 0;
+    for (std::uint64_t d = 1; d <= limit; ++d) divisors += candidate % d == 0 ? 1 : 0;
+    return divisors;
+}
+
+// Serves the workers' reports on this thread, without the event loop, until the
+// window has shown at least this many finds; each worker then waits in its next
+// report, and the displays stand still to be read.
+void serveFindsUntil(TMainForm& form, std::int64_t finds)
+{
+    while (form.All_Finds_Count < finds) {
+        CheckSynchronize();
+        std::this_thread::yield();
+    }
+}
+
+// Waits, without serving a report, until every worker has counted its slice's
+// finds to come, as each does before its listing's first report.
+void untilEverySliceIsCounted(const TMainForm& form, int workers)
+{
+    for (int i = 0; i < workers; ++i)
+        while (form.Threads[i]->Finds_To_Come.load() < 0) std::this_thread::yield();
+}
+
+// The processor time, in clock ticks, of this process's workers (the threads they
+// name "myThread"), from the kernel's account of each thread.
+long long workersProcessorTicks()
+{
+    long long ticks = 0;
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile name(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (!name.open(QIODevice::ReadOnly) || name.readAll().trimmed() != "myThread") continue;
+        QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(task));
+        if (!stat.open(QIODevice::ReadOnly)) continue; // ended meanwhile
+        const QByteArray line = stat.readAll();
+        // After the name in parentheses: state is field 3, utime 14 and stime 15.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        ticks += fields.value(11).toLongLong() + fields.value(12).toLongLong();
+    }
+    return ticks;
+}
+
 } // namespace
 
 class WindowTest : public QObject {
@@ -149,6 +202,9 @@ private slots:
     void liveTooltipsShowSignsOfLife();
     void passBeyondReachSaysSo_data();
     void passBeyondReachSaysSo();
+    void gaugeAndEstimateMeasureThePassesWork_data();
+    void gaugeAndEstimateMeasureThePassesWork();
+    void passWaitingForItsFactorisationSaysSo();
     void verdictAfterTheLogWasClearedOnlyAppends();
     void closingDuringASearchEndsCleanly_data();
     void closingDuringASearchEndsCleanly();
@@ -568,7 +624,10 @@ void WindowTest::liveTooltipsShowSignsOfLife()
     const QString shownTime = form->Time_ST->text();
     const int shownProgress = form->ProgressBar1->Progress();
     hover(control);
-    const QRegularExpression live(text("\nПрошло с начала прохода: (\\d\\d:\\d\\d:\\d\\d)\nПоток 0 дошёл до делителя (\\d+)$"));
+    // n = 127's factorisation is withheld: the tooltip says so, why, and that the pass scans.
+    const QRegularExpression live(text("\nПрошло с начала прохода: (\\d\\d:\\d\\d:\\d\\d)\nПоток 0 дошёл до делителя (\\d+)\n"
+                                       "Разложение 2\\^127 - 1 на простые множители недоступно: найденные множители не "
+                                       "прошли проверку; проход перебирает делители\\.$"));
     QRegularExpressionMatch first = live.match(QToolTip::text());
     QVERIFY2(first.hasMatch(), qPrintable(QToolTip::text()));
     QVERIFY(first.captured(2).toDouble() >= static_cast<double>(form->Thread_Pos[0].load()));
@@ -594,8 +653,9 @@ void WindowTest::passBeyondReachSaysSo_data()
 }
 
 // Without a factorisation, a pass whose slices pass the scan's 128 bits can never
-// end: the window is told once, its live tooltips say so, why, and what ends it,
-// and «Стоп!» ends it as any other.
+// end: the window is told once, its time panel and live tooltips say so (the
+// tooltips why, and what ends it), its workers wait without using a processor, even
+// one whose slice the scan could cover, and «Стоп!» ends it as any other.
 void WindowTest::passBeyondReachSaysSo()
 {
     QFETCH(int, n);
@@ -621,12 +681,103 @@ void WindowTest::passBeyondReachSaysSo()
     QCOMPARE(toldBeyondReach.size(), 1);
     QCOMPARE(toldBeyondReach.at(0).at(0).toInt(), n);
     QVERIFY(!form->Result_Shown);
+    const QRegularExpression cannotEnd(text("^Степень n = %1 вне досягаемости поиска\\. Этот проход не закончится "
+                                            "никогда\\. Прошло: \\d\\d:\\d\\d:\\d\\d$").arg(n));
+    QVERIFY2(cannotEnd.match(form->Time_ST->text()).hasMatch(), qPrintable(form->Time_ST->text()));
+
+    // A tick is a hundredth of a second: a worker that searched on would take tens
+    // of them in a second even on a loaded machine.
+    const long long ticksBefore = workersProcessorTicks();
+    QTest::qWait(1000);
+    const long long ticksUsed = workersProcessorTicks() - ticksBefore;
+    QVERIFY2(ticksUsed <= 2, qPrintable(QStringLiteral("%1 ticks").arg(ticksUsed)));
 
     form->Button1Click(form->Button1);
     QCOMPARE(form.log().last(), text("Поиск прерван!"));
     hover(form->ProgressBar1);
     QCOMPARE(QToolTip::text(), form->ProgressBar1->toolTip());
     QToolTip::hideText();
+}
+
+void WindowTest::gaugeAndEstimateMeasureThePassesWork_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::addColumn<int>("workers");
+    QTest::addColumn<bool>("listed"); // from its factorisation; otherwise withheld, and scanned
+    QTest::addColumn<int>("shownFinds");
+
+    // 2^36 - 1 has 256 divisors up to its search limit, most of them small: by its
+    // position worker 0 has covered only a few percent of its slice at the 128th.
+    QTest::newRow("listed, one worker, the first find") << 36 << 1 << true << 1;
+    QTest::newRow("listed, one worker, half the finds") << 36 << 1 << true << 128;
+    QTest::newRow("listed, one worker, every find") << 36 << 1 << true << 256;
+    QTest::newRow("listed, two workers, a third of the finds") << 36 << 2 << true << 85;
+    QTest::newRow("scanned, one worker") << 40 << 1 << false << 20;
+}
+
+// A pass listed from its factorisation is measured by its work: the gauge shows
+// the share of its finds shown, and the remaining time is that of the finds still
+// to come at the rate of those shown since the listing began. A pass that scans
+// keeps the gauge of worker 0's position and its estimate. The caption's words
+// and formats are the same for both.
+void WindowTest::gaugeAndEstimateMeasureThePassesWork()
+{
+    QFETCH(int, n);
+    QFETCH(int, workers);
+    QFETCH(bool, listed);
+    QFETCH(int, shownFinds);
+    if (!listed) WithholdFactorisation(static_cast<unsigned>(n));
+    Watchdog watchdog("showing a pass's finds");
+    FormFixture form;
+    form.launchOnePass(n, workers);
+    if (listed) untilEverySliceIsCounted(form.form(), workers);
+    serveFindsUntil(form.form(), shownFinds);
+
+    const std::int64_t shown = form->All_Finds_Count;
+    const int gauge = form->ProgressBar1->Progress();
+    const TDateTime reportedAt = form->Start_Time + form->Past_Time;
+    if (listed) {
+        const std::int64_t toCome = findsByTrialDivision(n);
+        QCOMPARE(gauge, static_cast<int>(shown * 100 / toCome));
+        TDateTime listingBegan = form->Threads[0]->Listing_Began.load();
+        for (int i = 1; i < workers; ++i) listingBegan = std::min(listingBegan, form->Threads[i]->Listing_Began.load());
+        const double atTheirRate = (reportedAt - listingBegan) * static_cast<double>(toCome - shown) / shown;
+        QVERIFY2(std::abs(form->Left_Time - atTheirRate) <= 1e-9,
+                 qPrintable(QStringLiteral("%1 against %2 days").arg(form->Left_Time).arg(atTheirRate)));
+    } else {
+        QCOMPARE(form->Left_Time, ThreadClass::LeftTimeFor(gauge, form->Past_Time));
+    }
+    QVERIFY(QRegularExpression(text("^Финишное время: .+\\. Прошло: \\d\\d:\\d\\d:\\d\\d, Осталось: \\d\\d:\\d\\d:\\d\\d$"))
+                .match(form->Time_ST->text()).hasMatch());
+    form->Button1Click(form->Button1);
+}
+
+// A pass held at its factorisation shows, without hovering, that it waits, for
+// how long (counting on), and this pass's 0 % in place of the last pass's gauge;
+// its first report then takes over.
+void WindowTest::passWaitingForItsFactorisationSaysSo()
+{
+    Watchdog watchdog("a pass waiting for its factorisation");
+    KeepFactorisationPending(42);
+    FormFixture form;
+    form->show();
+    QVERIFY(form.runOnePass(36, 1));
+    QCOMPARE(form->ProgressBar1->Progress(), 100);
+
+    form.launchOnePass(42, 1);
+    const QRegularExpression waiting(text("^Ждём разложения 2\\^42 - 1 на простые множители\\. Прошло: "
+                                          "(\\d\\d:\\d\\d:\\d\\d)$"));
+    const auto waited = [&] { return waiting.match(form->Time_ST->text()).captured(1); };
+    QVERIFY(waitFor([&] { return !waited().isEmpty(); }));
+    QCOMPARE(form->ProgressBar1->Progress(), 0);
+    const QString firstShown = waited();
+    QTRY_VERIFY_WITH_TIMEOUT(waited() != firstShown, kLoadedMachineMs);
+
+    // 2^42 - 1 = 3^2 * 7^2 * 43 * 127 * 337 * 5419
+    FactorisationCache::Shared().Provide(42, {{3, 2}, {7, 2}, {43, 1}, {127, 1}, {337, 1}, {5419, 1}});
+    QVERIFY(waitFor([&] { return form->Result_Shown; }));
+    QVERIFY2(form->Time_ST->text().startsWith(text("Финишное время: ")), qPrintable(form->Time_ST->text()));
+    QCOMPARE(form->ProgressBar1->Progress(), 100);
 }
 
 // n = 1, one worker: the find is recorded and waits to be shown while the log is

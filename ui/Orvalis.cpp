@@ -9,6 +9,7 @@
 #include "platform/Exception.h"
 #include "search/OrvalisThread.h"
 #include "ui/PassTooltips.h"
+#include "ui/PassWaitDisplay.h"
 #include "ui/Version.h"
 #include "numbertheory/FactorisationCache.h"
 #include "numbertheory/PassSlices.h"
@@ -42,6 +43,7 @@ TMainForm::TMainForm(const std::function<void(TMainForm&)>& listen)
     CreateControls();
     BindEvents();
     new TPassTooltips(*this);
+    new TPassWaitDisplay(*this);
     if (listen) listen(*this);
     FormCreate(this);
 }
@@ -279,6 +281,8 @@ void TMainForm::Timer1Timer(QObject*)
     Memo->AddProvisionalLine(Result_Str); // the verdict replaces it
     All_Delitel_Count = 0;
     All_Finds_Count = 0;
+    Progress_Shown = false;
+    Beyond_Reach = false;
     Outlook.Open(static_cast<int>(Pow));
     Start_Time = Now();
     Sqrt_Number = PassSearchLimit(Number);
@@ -322,7 +326,7 @@ void TMainForm::WorkerFailed(std::uint32_t searchNumber, const std::exception_pt
 // before the floor (SliceBoundary); neighbours share one computation, so the slices
 // meet exactly. Each worker gets the pass's exponent with its slice: a Stop may
 // rewrite Pow while the worker starts, so a worker reads nothing of the window's
-// state but Started and Number.
+// state but Started, Beyond_Reach and Number.
 void TMainForm::AssignSlices()
 {
     for (int i = 0; i < Cores_Count; ++i) {
@@ -398,33 +402,21 @@ void TMainForm::BeyondReachFound(int n)
     emit PassBeyondReach(n);
 }
 
+void TMainForm::FactorisationMissingFound(int n, FactorisationCache::Reason reason)
+{
+    if (Outlook.UnavailableTold()) return;
+    Outlook.MarkUnavailableTold();
+    emit FactorisationUnavailable(n, reason);
+}
+
 void TMainForm::ShowNumber()
 {
     StatusBar->SetPanelText(0, "Проверяемое число: "_a + FloatToStr(Number) + " / n = "_a + FloatToStr(Pow));
     Refresh();
 }
 
-// Every worker of the pass waits for the same factorisation; the finds to come are
-// known once every worker has counted its slice's, and their listing began with
-// the first count.
 std::vector<AnsiString> TMainForm::OutlookWords(const AnsiString& stopWords) const
 {
-    PassOutlook::Moment moment;
-    std::int64_t findsToCome = 0;
-    bool everySliceCounted = true;
-    for (int i = 0; i < Cores_Count; ++i) {
-        const ThreadClass* worker = Threads[i];
-        if (!worker) return {};
-        if (worker->Awaiting_Factorisation.load(std::memory_order_relaxed)) moment.awaitingFactorisation = true;
-        const std::int64_t finds = worker->Finds_To_Come.load();
-        everySliceCounted = everySliceCounted && finds >= 0;
-        if (finds < 0) continue;
-        findsToCome += finds;
-        const TDateTime began = worker->Listing_Began.load();
-        if (moment.listingBegan == 0 || began < moment.listingBegan) moment.listingBegan = began;
-    }
-    if (everySliceCounted) moment.findsToCome = findsToCome;
-    moment.findsReported = All_Finds_Count;
-    moment.now = Now();
-    return Outlook.Words(moment, stopWords);
+    if (Cores_Count == 0 || !Threads[0]) return {};
+    return Outlook.Words(PassMoment::Of(*this, Now()), stopWords);
 }

@@ -94,6 +94,9 @@ signals:
     // Emitted on the interface thread, once a pass, when a slice of the pass of
     // exponent n is found beyond the search's reach: that pass will never end.
     void PassBeyondReach(int n);
+    // Emitted on the interface thread, once a pass, when the factorisation of
+    // 2^n - 1 cannot be had, for this reason: the pass of exponent n scans.
+    void FactorisationUnavailable(int n, FactorisationCache::Reason reason);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -112,6 +115,7 @@ private:
     void VerdictShown(const PassResult& result) override;
     void StartNextPass() override;
     void BeyondReachFound(int n) override;
+    void FactorisationMissingFound(int n, FactorisationCache::Reason reason) override;
 
     void CreateControls();
     void BindEvents();

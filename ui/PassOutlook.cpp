@@ -2,19 +2,36 @@
 #include "ui/PassOutlook.h"
 
 #include <cmath>
+#include <cstdint>
+#include <optional>
 
 namespace {
 
-constexpr std::int64_t kSecondsPerDay = 86400;
+constexpr std::int64_t kWholeSecondsPerDay = 86400;
+
+const AnsiString kNeverEnds = "Этот проход не закончится никогда"_a;
 
 // A span of time in whole seconds, days included: TimeToStr shows only the part
 // within a day.
 AnsiString SpanText(TDateTime span)
 {
-    const std::int64_t seconds = std::llround(span * kSecondsPerDay);
-    const AnsiString time = TimeToStr(static_cast<double>(seconds % kSecondsPerDay) / kSecondsPerDay);
-    if (seconds < kSecondsPerDay) return time;
-    return IntToStr(seconds / kSecondsPerDay) + " сут. "_a + time;
+    const std::int64_t seconds = std::llround(span * kWholeSecondsPerDay);
+    const AnsiString time =
+        TimeToStr(static_cast<double>(seconds % kWholeSecondsPerDay) / kWholeSecondsPerDay);
+    if (seconds < kWholeSecondsPerDay) return time;
+    return IntToStr(seconds / kWholeSecondsPerDay) + " сут. "_a + time;
+}
+
+AnsiString UnavailableWhy(FactorisationCache::Reason reason)
+{
+    switch (reason) {
+    case FactorisationCache::Reason::Refused: return "найденные множители не прошли проверку"_a;
+    case FactorisationCache::Reason::BeyondBudget:
+        return "разложение не уложилось в отведённое ему процессорное время"_a;
+    case FactorisationCache::Reason::None:
+    case FactorisationCache::Reason::Failed: break;
+    }
+    return "процесс разложения не запустился или завершился сбоем"_a;
 }
 
 } // namespace
@@ -23,30 +40,56 @@ void PassOutlook::Open(int exponent)
 {
     exponent_ = exponent;
     beyondReach_ = false;
+    unavailableTold_ = false;
 }
 
-std::vector<AnsiString> PassOutlook::Words(const Moment& moment, const AnsiString& stopWords) const
+std::vector<AnsiString> PassOutlook::Words(const PassMoment& moment, const AnsiString& stopWords) const
 {
-    const AnsiString n = IntToStr(exponent_);
     if (beyondReach_)
-        return {"Степень n = "_a + n + " вне досягаемости поиска."_a,
-                "Разложить 2^"_a + n + " - 1 на простые множители не удалось, а перебор делителей "
-                                       "не считает дальше 128 бит."_a,
-                "Этот проход не закончится никогда; его завершает "_a + stopWords + "."_a};
+        return {BeyondReachWords(),
+                "Разложить 2^"_a + IntToStr(exponent_) + " - 1 на простые множители не удалось, а перебор делителей "
+                                                         "не считает дальше 128 бит."_a,
+                kNeverEnds + "; его завершает "_a + stopWords + "."_a};
     std::vector<AnsiString> words;
-    if (moment.awaitingFactorisation) words.push_back("Ждём разложения 2^"_a + n + " - 1 на простые множители."_a);
+    if (moment.awaitingFactorisation) words.push_back(AwaitingWords());
+    if (moment.factorisationMissing) words.push_back(UnavailableWords(*moment.factorisationMissing));
     if (moment.findsToCome) words.push_back(FindsWords(moment));
     return words;
 }
 
-// The finds still to come at the rate of those reported since the listing began.
-AnsiString PassOutlook::FindsWords(const Moment& moment)
+AnsiString PassOutlook::AwaitingWords() const
 {
-    const AnsiString found =
-        "Найдено делителей: "_a + IntToStr(moment.findsReported) + " из "_a + IntToStr(*moment.findsToCome);
-    if (moment.findsReported <= 0) return found + "."_a;
-    const double left = static_cast<double>(*moment.findsToCome - moment.findsReported);
-    const TDateTime span = (moment.now - moment.listingBegan) * left / static_cast<double>(moment.findsReported);
-    if (!std::isfinite(span) || span < 0) return found + "."_a;
-    return found + "; по их темпу осталось около "_a + SpanText(span) + "."_a;
+    return "Ждём разложения 2^"_a + IntToStr(exponent_) + " - 1 на простые множители."_a;
+}
+
+AnsiString PassOutlook::BeyondReachWords() const
+{
+    return "Степень n = "_a + IntToStr(exponent_) + " вне досягаемости поиска."_a;
+}
+
+AnsiString PassOutlook::UnavailableWords(FactorisationCache::Reason reason) const
+{
+    return "Разложение 2^"_a + IntToStr(exponent_) + " - 1 на простые множители недоступно: "_a
+         + UnavailableWhy(reason) + "; проход перебирает делители."_a;
+}
+
+AnsiString PassOutlook::WaitingCaption(TDateTime waited) const
+{
+    return AwaitingWords() + " Прошло: "_a + SpanText(waited);
+}
+
+AnsiString PassOutlook::EndlessCaption(TDateTime waited) const
+{
+    return BeyondReachWords() + " "_a + kNeverEnds + ". Прошло: "_a + SpanText(waited);
+}
+
+// The finds are divisors up to the search limit, each with its cofactor: pairs,
+// where the tallies and the log count the values recorded, divisors and cofactors.
+AnsiString PassOutlook::FindsWords(const PassMoment& moment)
+{
+    const AnsiString found = "Найдено пар «делитель и частное»: "_a + IntToStr(moment.findsReported) + " из "_a
+                           + IntToStr(*moment.findsToCome);
+    const std::optional<TDateTime> left = moment.LeftAtFindsRate();
+    if (!left) return found + "."_a;
+    return found + "; по их темпу осталось около "_a + SpanText(*left) + "."_a;
 }

@@ -1,21 +1,19 @@
-// What can be told in advance of a running pass's end, for the tooltips of the
-// gauge and the time panel and for the console's progress line.
+// What can be told in advance of a running pass's end, in words, for the tooltips
+// of the gauge and the time panel, for the console's progress line, and for the
+// time panel while the pass reports nothing.
 //
-// The gauge and the time line follow worker 0 in its slice and say nothing of the
-// other slices, of a pass still waiting for its factorisation, or of a pass that can
-// never end. The workers learn these on their own threads: the finds each slice's
-// listing will report, counted from the factorisation before it starts, and that a
+// The words come from what the workers have told by a moment (PassMoment): a wait
+// for the factorisation, why it cannot be had where the pass scans, the finds
+// reported out of the finds to come with the time left at their rate. That a
 // slice is beyond the search's reach (no factorisation, and past the scan's 128
-// bits). The window gathers them into a Moment; from the finds reported since the
-// listing began, their rate gives an estimate of the time left. That a pass is
-// beyond reach is kept here, handed over through Synchronize, once a pass.
+// bits) is kept here, handed over through Synchronize, once a pass, as is whether
+// the window has told its listeners that the factorisation is missing.
 #pragma once
 
 #include "platform/AnsiString.h"
 #include "platform/SysUtils.h"
+#include "search/PassMoment.h"
 
-#include <cstdint>
-#include <optional>
 #include <vector>
 
 class PassOutlook {
@@ -25,22 +23,26 @@ public:
     // A slice of this pass can be covered by neither source: the pass never ends.
     void MarkBeyondReach() { beyondReach_ = true; }
     bool BeyondReach() const { return beyondReach_; }
+    // The window has told its listeners that this pass's factorisation is missing.
+    void MarkUnavailableTold() { unavailableTold_ = true; }
+    bool UnavailableTold() const { return unavailableTold_; }
 
-    // What the workers have told by the moment the words are made for.
-    struct Moment {
-        bool awaitingFactorisation = false;     // a worker waits for the factorisation
-        std::optional<std::int64_t> findsToCome; // known once every slice is counted
-        std::int64_t findsReported = 0;          // finds reported so far
-        TDateTime listingBegan = 0;              // when the first slice was counted
-        TDateTime now = 0;
-    };
     // What to add to the displays' own words, one sentence an entry; none when
     // nothing is known. stopWords name what ends a search where they are shown.
-    std::vector<AnsiString> Words(const Moment& moment, const AnsiString& stopWords) const;
+    std::vector<AnsiString> Words(const PassMoment& moment, const AnsiString& stopWords) const;
+
+    // What the time panel says while the pass reports nothing: that it waits for
+    // its factorisation, or that it can never end; waited is the pass's time so far.
+    AnsiString WaitingCaption(TDateTime waited) const;
+    AnsiString EndlessCaption(TDateTime waited) const;
 
 private:
-    static AnsiString FindsWords(const Moment& moment);
+    AnsiString AwaitingWords() const;
+    AnsiString BeyondReachWords() const;
+    AnsiString UnavailableWords(FactorisationCache::Reason reason) const;
+    static AnsiString FindsWords(const PassMoment& moment);
 
     int exponent_ = 0;
     bool beyondReach_ = false;
+    bool unavailableTold_ = false;
 };

@@ -11,7 +11,9 @@ namespace {
 // Half a second: the elapsed time shown, in whole seconds, then never skips one.
 constexpr int kRefreshInterval = 500;
 
-const AnsiString kGaugeTip = "Доля своего отрезка делителей, пройденная потоком 0 в текущем проходе"_a;
+const AnsiString kGaugeTip = "Доля работы текущего прохода: при переборе делителей — доля своего отрезка, "
+                             "пройденная потоком 0; при проходе по разложению 2^n - 1 — доля найденных пар "
+                             "«делитель и частное»"_a;
 const AnsiString kTimeTip = "Оценка времени финиша прохода, прошедшее и оставшееся время; "
                             "обновляются при отчётах потока 0 и при находках делителей"_a;
 

@@ -6,9 +6,10 @@
 // panel add the pass's elapsed time, on the clock, and the trial divisor worker 0
 // has reached (its Live_Pos, read whole under its lock: it moves between reports
 // too, at each stretch of a scan), and what the workers have told of the pass's
-// end: that it waits for its factorisation, the finds reported out of the finds
-// to come with the time left at their rate, or that it is beyond the search's
-// reach and only «Стоп!» ends it (TMainForm::OutlookWords). Their text is made
+// end: that it waits for its factorisation, that its factorisation cannot be had,
+// why, and that it scans, the finds reported out of the finds to come with the
+// time left at their rate, or that it is beyond the search's reach and only
+// «Стоп!» ends it (TMainForm::OutlookWords). Their text is made
 // afresh when the tooltip opens and, while it is shown, every half second. They
 // only read the search state; the displays keep what the reports wrote.
 #pragma once

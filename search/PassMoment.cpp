@@ -1,0 +1,51 @@
+// The gathering of what the workers told, and the measure of a pass by its finds.
+#include "search/PassMoment.h"
+
+#include "search/OrvalisThread.h"
+#include "search/SearchWindow.h"
+
+#include <cmath>
+
+// Every worker of the pass waits for the same factorisation; the finds to come are
+// known once every worker has counted its slice's, and their listing began with
+// the first count.
+PassMoment PassMoment::Of(const SearchWindow& window, TDateTime now)
+{
+    PassMoment moment;
+    moment.now = now;
+    std::int64_t findsToCome = 0;
+    bool everySliceCounted = true;
+    for (int i = 0; i < window.Cores_Count; ++i) {
+        const ThreadClass* worker = window.Threads[i];
+        if (!worker) return moment;
+        if (worker->Awaiting_Factorisation.load(std::memory_order_relaxed)) moment.awaitingFactorisation = true;
+        const FactorisationCache::Reason missing = worker->Factorisation_Missing.load(std::memory_order_relaxed);
+        if (missing != FactorisationCache::Reason::None) moment.factorisationMissing = missing;
+        const std::int64_t finds = worker->Finds_To_Come.load();
+        everySliceCounted = everySliceCounted && finds >= 0;
+        if (finds < 0) continue;
+        findsToCome += finds;
+        const TDateTime began = worker->Listing_Began.load();
+        if (moment.listingBegan == 0 || began < moment.listingBegan) moment.listingBegan = began;
+    }
+    if (everySliceCounted) moment.findsToCome = findsToCome;
+    moment.findsReported = window.All_Finds_Count;
+    return moment;
+}
+
+// A pass without finds to come has none left to wait for.
+int PassMoment::FindsPercent() const
+{
+    const std::int64_t toCome = findsToCome.value_or(0);
+    if (toCome <= 0) return 100;
+    return static_cast<int>(findsReported * 100 / toCome);
+}
+
+std::optional<TDateTime> PassMoment::LeftAtFindsRate() const
+{
+    if (!findsToCome || findsReported <= 0) return std::nullopt;
+    const double left = static_cast<double>(*findsToCome - findsReported);
+    const TDateTime span = (now - listingBegan) * left / static_cast<double>(findsReported);
+    if (!std::isfinite(span) || span < 0) return std::nullopt;
+    return span;
+}

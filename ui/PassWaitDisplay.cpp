@@ -1,0 +1,38 @@
+// The wait display's half-second refresh.
+#include "ui/PassWaitDisplay.h"
+
+#include "ui/Orvalis.h"
+
+namespace {
+
+// Half a second: the time shown, in whole seconds, then never skips one.
+constexpr int kRefreshInterval = 500;
+
+} // namespace
+
+TPassWaitDisplay::TPassWaitDisplay(TMainForm& form) : QObject(&form), form_(form)
+{
+    refresh_.setInterval(kRefreshInterval);
+    connect(&refresh_, &QTimer::timeout, this, &TPassWaitDisplay::Refresh);
+    connect(&form_, &TMainForm::PassOpened, this, &TPassWaitDisplay::Watch);
+    connect(&form_, &TMainForm::PassBeyondReach, this, &TPassWaitDisplay::Watch);
+}
+
+void TPassWaitDisplay::Watch()
+{
+    refresh_.start();
+    Refresh();
+}
+
+// A pass beyond reach is said to be so until its search is stopped; a wait for the
+// factorisation is shown until the pass's first report takes over.
+void TPassWaitDisplay::Refresh()
+{
+    if (!form_.Started || form_.Result_Shown || !form_.Threads[0]) return refresh_.stop();
+    const TDateTime now = Now();
+    if (form_.Outlook.BeyondReach()) return form_.Time_ST->SetCaption(form_.Outlook.EndlessCaption(now - form_.Start_Time));
+    if (form_.Progress_Shown) return refresh_.stop();
+    if (!PassMoment::Of(form_, now).awaitingFactorisation) return;
+    form_.ProgressBar1->SetProgress(0);
+    form_.Time_ST->SetCaption(form_.Outlook.WaitingCaption(now - form_.Start_Time));
+}

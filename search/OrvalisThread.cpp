@@ -177,8 +177,9 @@ void ThreadClass::ProgressPoint(const Whole& divisor)
 // as the search holds it; its floor is then taken of it rounded to a double, the
 // rounding from 64 bits to 53 (a cofactor just below a tie at 53 bits can round up
 // to the tie at 64, and the tie then goes to the even double, which may be the one
-// above, where rounding straight to a double goes down). Both reports of a find go in one synchronized call, progress first: the
-// worker waits for them together, and nothing it writes changes between the two.
+// above, where rounding straight to a double goes down). Both reports of a find go
+// in one synchronized call, progress first: the worker waits for them together,
+// and nothing it writes changes between the two.
 void ThreadClass::DivisorFound(const Whole& divisor, Extended cofactor)
 {
     const Extended cur = ExtendedNearest(divisor);

@@ -62,9 +62,6 @@ public:
     // Whether the floor of value, rounded to a double, equals a kept floor.
     bool Contains(Extended value) const;
 
-    // The floor below which a recorded divisor is not kept.
-    double LowestCofactorFloor() const { return lowestCofactor_; }
-
 private:
     double lowestCofactor_ = 0;
     double lastCofactor_ = std::numeric_limits<double>::quiet_NaN();

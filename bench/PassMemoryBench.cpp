@@ -68,7 +68,7 @@ void BenchPassMemory(const std::vector<int>& exponents)
             while (!form.Result_Shown) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
             std::printf("  n=%-4d %11lld values recorded %8.1f s   resident before %6.1f MiB, peak %6.1f MiB%s\n", n,
-                        static_cast<long long>(form.All_Delitel_Count.load()), seconds, before,
+                        static_cast<long long>(form.All_Delitel_Count), seconds, before,
                         StatusMebibytes("VmHWM:"), reset ? "" : " (since the bench began: no reset)");
         }
     }

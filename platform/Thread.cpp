@@ -46,6 +46,8 @@ struct TThread::SyncRequest {
     TThread* caller;
     int callerCpu; // the processor the worker asked from
     SyncRequest* next = nullptr;
+    // When the call was served, recorded only if the worker was asleep by then.
+    std::chrono::steady_clock::time_point servedAt{};
     std::exception_ptr error;
     std::atomic<bool> done{false};
 };
@@ -68,6 +70,8 @@ std::atomic<int> gQueued{0};
 // waits for the next one, and says so in gServerSleeping.
 std::atomic<std::uint32_t> gRequestsMade{0};
 std::atomic<bool> gServerSleeping{false};
+// When the latest request was made to a sleeping server, in steady_clock ticks.
+std::atomic<std::chrono::steady_clock::rep> gRequestToSleeperAt{0};
 // The processors the two sides were last seen on: the event loop's server's (-1
 // while it is away) and that of the worker it served last. A side whose partner
 // shares its processor sleeps at once, since its polls would only keep the
@@ -80,14 +84,17 @@ std::atomic<int> gLastCallerCpu{-1};
 // sleeps showed: when the awaited thing came soon after the thread fell asleep
 // (within kWorthPolling), polling a little longer would have caught it, and the
 // budget doubles; when it came late or not at all, the other side was not running
-// (preempted on a busy machine, or simply idle), and the budget halves. Judging by
-// the sleep rather than by each poll's outcome keeps one side's sleeping from
-// teaching the other to sleep as well: a side woken from a sleep comes back late on
-// an idle virtual machine, which is no reason for its partner to stop polling. A
-// poll (the processor's pause) took about 20 ns on the 2-core virtual machine
-// measured, so the most polls cover some 20 us, more than a find takes to be
-// listed or shown; the fewest keep probing whether polling pays again. The clock
-// is read only around a sleep, where a system call is paid anyway.
+// (preempted on a busy machine, or simply idle), and the budget halves. "Came" is
+// when the other side made the request or served the call, as that side records
+// it for a sleeper, not when the sleeper woke up: a thread woken from a futex comes
+// back tens of microseconds late on an idle virtual processor, and counting that
+// delay would teach both sides to sleep for good, each wake-up making the next one
+// late. Judging by the sleep rather than by each poll's outcome keeps one side's
+// sleeping from teaching the other to sleep as well. A poll (the processor's
+// pause) took about 20 ns on the 2-core virtual machine measured, so the most
+// polls cover some 20 us, more than a find takes to be listed or shown; the fewest
+// keep probing whether polling pays again. The clock is read only around a sleep,
+// where a system call is paid anyway.
 constexpr int kFewestPolls = 4;
 constexpr int kMostPolls = 1024;
 constexpr auto kWorthPolling = std::chrono::microseconds(50);
@@ -123,10 +130,13 @@ bool partnerElsewhere(int partnerCpu)
 }
 
 // Adapts this thread's budget of polls to a sleep begun at sleptAt, after which
-// the awaited thing had come (arrived) or not.
-void learnFromSleep(std::chrono::steady_clock::time_point sleptAt, bool arrived)
+// the awaited thing had come (arrived) or not; cameAt is when it came, as the other
+// side recorded it, or earlier than sleptAt when that side found no sleeper to
+// record it for (it came before the sleep had begun).
+void learnFromSleep(std::chrono::steady_clock::time_point sleptAt, bool arrived,
+                    std::chrono::steady_clock::time_point cameAt)
 {
-    const bool soon = arrived && std::chrono::steady_clock::now() - sleptAt < kWorthPolling;
+    const bool soon = arrived && cameAt - sleptAt < kWorthPolling;
     tPolls = soon ? std::min(2 * tPolls, kMostPolls) : std::max(tPolls / 2, kFewestPolls);
 }
 
@@ -155,7 +165,8 @@ bool awaitNextRequest()
     if (!queued()) futexWait(gRequestsMade, seen, &kServerStay);
     gServerSleeping.store(false);
     const bool arrived = queued();
-    if (polling) learnFromSleep(sleptAt, arrived);
+    const std::chrono::steady_clock::time_point cameAt{std::chrono::steady_clock::duration(gRequestToSleeperAt.load())};
+    if (polling) learnFromSleep(sleptAt, arrived, cameAt);
     return arrived;
 }
 
@@ -282,6 +293,7 @@ void CheckSynchronize()
         // futex, is disposed of only on this thread, so it outlives the wake.
         TThread* caller = request->caller;
         gLastCallerCpu.store(request->callerCpu, std::memory_order_relaxed);
+        if (caller->syncSleeping_.load()) request->servedAt = std::chrono::steady_clock::now();
         request->done.store(true);
         caller->syncServed_.fetch_add(1);
         if (caller->syncSleeping_.load()) futexWake(caller->syncServed_);
@@ -369,7 +381,9 @@ void TThread::Synchronize(const std::function<void()>& method)
         method();
         return;
     }
-    SyncRequest request{&method, this, sched_getcpu(), nullptr, nullptr};
+    SyncRequest request{&method, this, sched_getcpu(), nullptr, {}, nullptr};
+    if (gServerSleeping.load())
+        gRequestToSleeperAt.store(std::chrono::steady_clock::now().time_since_epoch().count());
     bool postWake;
     {
         std::lock_guard lock(gMutex);
@@ -402,5 +416,5 @@ void TThread::AwaitServed(const SyncRequest& request)
         futexWait(syncServed_, seen, nullptr);
     }
     syncSleeping_.store(false);
-    if (polling) learnFromSleep(sleptAt, true);
+    if (polling) learnFromSleep(sleptAt, true, request.servedAt);
 }

@@ -19,6 +19,8 @@
 // still runs then, rather than let it run on over destroyed members.
 #pragma once
 
+#include "platform/CacheLine.h"
+
 #include <atomic>
 #include <cstdint>
 #include <exception>
@@ -62,10 +64,12 @@ private:
     std::atomic<bool> terminated_{false};
     bool finished_ = false; // guarded by the synchronization mutex
     // Counts this thread's synchronized calls served; the worker sleeps on it (a
-    // futex) once it has stopped polling, and says so in syncSleeping_.
-    std::atomic<std::uint32_t> syncServed_{0};
+    // futex) once it has stopped polling, and says so in syncSleeping_. The
+    // interface thread writes it at every call, so it has a line of its own, apart
+    // from the flag and the virtual table the worker reads at every step.
+    alignas(kCacheLine) std::atomic<std::uint32_t> syncServed_{0};
     std::atomic<bool> syncSleeping_{false};
-    QObject* exceptionContext_ = nullptr;
+    alignas(kCacheLine) QObject* exceptionContext_ = nullptr;
     ExceptionHandler exceptionHandler_;
 
     friend void CheckSynchronize();

@@ -183,11 +183,12 @@ void ThreadClass::ProgressPoint(const Whole& divisor)
 void ThreadClass::DivisorFound(const Whole& divisor, Extended cofactor)
 {
     const Extended cur = ExtendedNearest(divisor);
-    AddDelitel(FloorOfDouble(cur), FloorOfDouble(cofactor));
+    const int recorded = AddDelitel(FloorOfDouble(cur), FloorOfDouble(cofactor));
     Live_Pos.store(cur);
     MainForm->Thread_Pos[Thread_Num].store(cur);
-    Synchronize([this] {
+    Synchronize([this, recorded] {
         ++MainForm->All_Finds_Count;
+        MainForm->All_Delitel_Count += recorded;
         ShowProgress();
         ShowDelitel();
     });
@@ -207,8 +208,9 @@ void ThreadClass::NameThread()
 // worker has recorded in its slice (the divisor just recorded included) or the
 // candidate itself. The recorded values are asked through the few floors a cofactor
 // can still equal (RecordedFloors), which answer as comparing with each of them
-// would, for the finds of a slice in their order.
-void ThreadClass::AddDelitel(Extended a, Extended b)
+// would, for the finds of a slice in their order. Returns how many values it
+// recorded: the pass's count is kept where it is shown, on the interface thread.
+int ThreadClass::AddDelitel(Extended a, Extended b)
 {
     Record(a);
     keptFloors_.KeepDivisor(a);
@@ -220,16 +222,17 @@ void ThreadClass::AddDelitel(Extended a, Extended b)
         keptFloors_.KeepCofactor(b);
     }
     Delitel_Sum = (a + b) + Delitel_Sum;
+    return duplicate ? 1 : 2;
 }
 
 // Delitel keeps the first values in the order recorded; every value, kept there or
-// not, is counted and summed and takes part in the duplicate rule.
+// not, is counted and summed and takes part in the duplicate rule. The count is
+// only read elsewhere, so publishing it needs no fence.
 void ThreadClass::Record(Extended value)
 {
     const std::uint64_t count = Delitel_Count.load(std::memory_order_relaxed);
     if (count < kDelitelCapacity) Delitel[count] = value;
-    Delitel_Count.store(count + 1);
-    MainForm->All_Delitel_Count.fetch_add(1);
+    Delitel_Count.store(count + 1, std::memory_order_release);
 }
 
 void ThreadClass::ThreadFinished()

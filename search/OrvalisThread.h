@@ -37,16 +37,12 @@ public:
     ~ThreadClass() override;
 
     std::array<Extended, kDelitelCapacity> Delitel;
+    // Given with the slice, or told once a pass: read by the interface thread at
+    // every find.
     Extended Start_Num = 0;
     Extended End_Num = 0;
     Extended Pass_Pow = 0; // the exponent n of this worker's pass, given with its slice
-    Extended Delitel_Sum = 0;
-    // Values recorded in the slice; Delitel keeps the first kDelitelCapacity of them.
-    std::atomic<std::uint64_t> Delitel_Count{0};
     std::uint8_t Thread_Num = 0;
-    // Where the worker's search stands: the latest trial divisor it has reached, at
-    // its events and, in a scan, between them. For the window's signs of life only.
-    SharedExtended Live_Pos;
     std::uint32_t Search_Number = 0; // the search this worker's pass belongs to
     // What the window tells of the pass's end, read by it whole: whether the worker
     // waits for the factorisation of 2^n − 1 now; the finds its listing will report,
@@ -58,9 +54,16 @@ public:
     std::atomic<FactorisationCache::Reason> Factorisation_Missing{FactorisationCache::Reason::None};
     std::atomic<std::int64_t> Finds_To_Come{-1};
     std::atomic<TDateTime> Listing_Began{0};
+    // Written by the worker at every find, on lines apart from the fields above.
+    alignas(kCacheLine) Extended Delitel_Sum = 0;
+    // Values recorded in the slice; Delitel keeps the first kDelitelCapacity of them.
+    std::atomic<std::uint64_t> Delitel_Count{0};
+    // Where the worker's search stands: the latest trial divisor it has reached, at
+    // its events and, in a scan, between them. For the window's signs of life only.
+    SharedExtended Live_Pos;
 
     void NameThread();
-    void AddDelitel(Extended a, Extended b);
+    int AddDelitel(Extended a, Extended b);
     void ThreadFinished();
     void ShowProgress();
     void ShowDelitel();

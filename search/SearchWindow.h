@@ -4,10 +4,10 @@
 // The window (ui/) derives from this class and fills in the displays; the workers
 // see no more of it, so this layer depends on nothing above it. The search state
 // is plain public fields, read by the workers through MainForm. Fields several
-// threads change at once are atomic (Started, All_Delitel_Count, Active_Threads,
-// Beyond_Reach) or read whole under a lock (Thread_Pos); the rest are written on
-// the interface thread before a pass's workers are resumed and stay fixed while it
-// runs, or are touched on the interface thread only.
+// threads change at once are atomic (Started, Active_Threads, Beyond_Reach) or read
+// whole under a lock (Thread_Pos); the rest are written on the interface thread
+// before a pass's workers are resumed and stay fixed while it runs, or are touched
+// on the interface thread only.
 #pragma once
 
 #include "numbertheory/Extended.h"
@@ -32,34 +32,39 @@ public:
     SearchWindow(const SearchWindow&) = delete;
     SearchWindow& operator=(const SearchWindow&) = delete;
 
-    // The search state.
+    // The search state. First what the workers read at every step, which changes
+    // only when a search starts, stops or moves on to its next pass.
     std::array<ThreadClass*, kMaxWorkers> Threads{};
-    std::array<SharedExtended, kMaxWorkers> Thread_Pos;
     Extended Pow = 0;
     Extended Number = 0;
     Extended Sqrt_Number = 0;
     bool Result_Shown = false;
-    std::atomic<std::int64_t> All_Delitel_Count{0};
     std::atomic<std::uint8_t> Active_Threads{0};
     AnsiString Result_Str;
     std::atomic<bool> Started{false};
     std::uint16_t Cores_Count = 0;
     std::uint16_t Cores_In_System = 0;
     TDateTime Start_Time = 0.0;
-    TDateTime Past_Time = 0.0;
-    TDateTime Left_Time = 0.0;
     // Counts the searches started; a pass's workers carry the count of their search,
     // so a verdict can tell that its search was stopped, even if a new one started.
     std::uint32_t Search_Number = 0;
-    // The finds shown so far, kept on the interface thread, where the finds are
-    // shown, so a find costs its worker no write to memory the other workers share.
+    // Set by a worker whose slice neither source can cover: the pass can never
+    // end, so none of its workers searches on; each waits for Stop instead.
+    std::atomic<bool> Beyond_Reach{false};
+    // Each worker's latest event, stored by it at every find, a line each.
+    std::array<SharedExtended, kMaxWorkers> Thread_Pos;
+    // What the interface thread rewrites at every find shown, on lines apart from
+    // what the workers read.
+    alignas(kCacheLine) TDateTime Past_Time = 0.0;
+    TDateTime Left_Time = 0.0;
+    // The values recorded and the finds shown so far, kept on the interface
+    // thread, where the finds are shown, so a find costs its worker no write to
+    // memory the other workers share.
+    std::int64_t All_Delitel_Count = 0;
     std::int64_t All_Finds_Count = 0;
     // Whether a report of the running pass has drawn the gauge and the time panel:
     // until then, what the pass waits for is shown there instead.
     bool Progress_Shown = false;
-    // Set by a worker whose slice neither source can cover: the pass can never
-    // end, so none of its workers searches on; each waits for Stop instead.
-    std::atomic<bool> Beyond_Reach{false};
 
     // The displays the reports write; each is called on the interface thread only.
     // The gauge: worker 0's percentage, as the gauge holds it (0 … 100), repainted.

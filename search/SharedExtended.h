@@ -2,14 +2,16 @@
 //
 // An 80-bit value cannot be stored in one atomic step on x86-64, so each value has
 // a lock of its own. It is touched only at report points, never per trial divisor,
-// so the lock costs nothing on the search path.
+// so the lock costs nothing on the search path. Its writer stores it at every find,
+// so it takes a cache line of its own, and no other field pays for those stores.
 #pragma once
 
 #include "numbertheory/Extended.h"
+#include "platform/CacheLine.h"
 
 #include <mutex>
 
-class SharedExtended {
+class alignas(kCacheLine) SharedExtended {
 public:
     void store(Extended value)
     {

@@ -161,7 +161,7 @@ void EngineTest::workerRecords()
         QCOMPARE(worker->Delitel_Sum, sums[i]);
         allCount += recorded[i].size();
     }
-    QCOMPARE(form->All_Delitel_Count.load(), allCount);
+    QCOMPARE(form->All_Delitel_Count, allCount);
 }
 
 void EngineTest::passTotals_data()
@@ -192,7 +192,7 @@ void EngineTest::passTotals()
     Extended sum = 0;
     for (int i = 0; i < k; ++i) sum += form->Threads[i]->Delitel_Sum;
     QCOMPARE(sum, total);
-    QCOMPARE(form->All_Delitel_Count.load(), std::int64_t{count});
+    QCOMPARE(form->All_Delitel_Count, std::int64_t{count});
     QCOMPARE(form->Pow, Extended(n + 1));
     QVERIFY(form->Timer1->Enabled());
 }
@@ -276,12 +276,12 @@ void EngineTest::countsGoOnPastTheTableAndThirtyTwoBits()
     form->All_Delitel_Count = passCount;
     auto worker = std::make_unique<ThreadClass>();
     worker->Delitel_Count = workerCount;
-    worker->AddDelitel(3, 5);
+    form->All_Delitel_Count += worker->AddDelitel(3, 5);
 
     if (workerCount < ThreadClass::kDelitelCapacity) QCOMPARE(worker->Delitel[workerCount], Extended(3));
     QCOMPARE(worker->Delitel_Count.load(), workerCount + 2);
     QCOMPARE(worker->Delitel_Sum, Extended(8));
-    QCOMPARE(form->All_Delitel_Count.load(), passCount + 2);
+    QCOMPARE(form->All_Delitel_Count, passCount + 2);
     const QString verdict = ThreadClass::VerdictText(false, 4, 15, form->All_Delitel_Count, "F"_a).toQString();
     QVERIFY2(verdict.contains(line("Cобств. делителей %1. ").arg(passCount + 2)), qPrintable(verdict));
 }
@@ -385,8 +385,10 @@ void EngineTest::duplicateRuleEqualsTheLinearOne()
     worker->NameThread();
     LinearDuplicateRule reference;
     const auto add = [&](Extended a, Extended b) {
-        worker->AddDelitel(a, b);
+        const std::uint64_t before = reference.count;
+        const int recorded = worker->AddDelitel(a, b);
         reference.Add(a, b, number);
+        QCOMPARE(static_cast<std::uint64_t>(recorded), reference.count - before);
     };
     for (int i = 0; i < prefill; ++i) add(2 * i + 1, 1e12L - 2 * i);
 

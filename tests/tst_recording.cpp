@@ -38,7 +38,7 @@ public:
     {
         const Extended a = FloorOfDouble(ExtendedNearest(divisor));
         const Extended b = FloorOfDouble(cofactor);
-        worker_.AddDelitel(a, b);
+        MainForm->All_Delitel_Count += worker_.AddDelitel(a, b); // as the find's report counts it
         if (!reference_) return;
         reference_->Add(a, b, number_);
         if (worker_.Delitel_Count != reference_->count || worker_.Delitel_Sum != reference_->sum)
@@ -152,7 +152,7 @@ void RecordingTest::passCountsAndTotals()
         sum += recorded->Delitel_Sum;
         workersCount += recorded->Delitel_Count;
     }
-    QCOMPARE(form->All_Delitel_Count.load(), count);
+    QCOMPARE(form->All_Delitel_Count, count);
     QCOMPARE(workersCount, static_cast<std::uint64_t>(count));
     QCOMPARE(sum, total);
 }

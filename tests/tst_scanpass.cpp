@@ -85,7 +85,7 @@ void ScanPassTest::passOfTheExactCandidate()
     Extended expectedSum = 0;
     for (const Extended value : recorded) expectedSum += value;
     QCOMPARE(sum, expectedSum);
-    QCOMPARE(form->All_Delitel_Count.load(), static_cast<std::int64_t>(recorded.size()));
+    QCOMPARE(form->All_Delitel_Count, static_cast<std::int64_t>(recorded.size()));
     const QString completedLine = form->Result_Str.toQString();
     QVERIFY2(completedLine.contains(verdict), qPrintable(completedLine));
     QVERIFY(form.log().contains(completedLine));
@@ -174,7 +174,7 @@ void ScanPassTest::passBeyondEveryReachWaitsForStop()
     QVERIFY(QTest::qWaitFor([&] { return form->Threads[1] != nullptr; }, kGenerousWaitMs));
     QTest::qWait(500);
     QVERIFY(!form->Result_Shown);
-    QCOMPARE(form->All_Delitel_Count.load(), std::int64_t{0});
+    QCOMPARE(form->All_Delitel_Count, std::int64_t{0});
 
     QElapsedTimer clock;
     clock.start();
@@ -193,7 +193,7 @@ void ScanPassTest::stopDuringAPassOfMillionsOfFinds()
     form->Cores_Count = 2;
     form->Button1Click(form->Button1);
     form->Pow = 240;
-    QVERIFY(QTest::qWaitFor([&] { return form->All_Delitel_Count.load() > 1000; }, kGenerousWaitMs));
+    QVERIFY(QTest::qWaitFor([&] { return form->All_Delitel_Count > 1000; }, kGenerousWaitMs));
 
     QElapsedTimer clock;
     clock.start();

@@ -54,31 +54,54 @@ struct TThread::SyncRequest {
 
 namespace {
 
-std::mutex gMutex;
-std::condition_variable gInterfaceWake; // a request is queued or a thread has ended
-TThread::SyncRequest* gQueueHead = nullptr;
-TThread::SyncRequest* gQueueTail = nullptr;
-// A CheckSynchronize is queued on the event loop and has not begun yet; until it
-// does, it will serve whatever is queued meanwhile, so no further one is needed.
-bool gEventLoopWakePending = false;
-// The event loop's server is running or lingering for the next request, and will
-// look at the queue once more before it leaves. Guarded by gMutex.
-bool gServerPresent = false;
-// Requests in the queue, for polling without the mutex.
-std::atomic<int> gQueued{0};
-// Counts requests made; the event loop's server sleeps on it (a futex) while it
-// waits for the next one, and says so in gServerSleeping.
-std::atomic<std::uint32_t> gRequestsMade{0};
-std::atomic<bool> gServerSleeping{false};
-// When the latest request was made to a sleeping server, in steady_clock ticks.
-std::atomic<std::chrono::steady_clock::rep> gRequestToSleeperAt{0};
+// The queue of requests and its lock, on one cache line: a hand-over touches them
+// together, and nothing else is written there.
+struct alignas(kCacheLine) RequestQueue {
+    std::mutex mutex;
+    // The first request, polled without the mutex; changed only under it.
+    std::atomic<TThread::SyncRequest*> head{nullptr};
+    TThread::SyncRequest* tail = nullptr;
+    // A CheckSynchronize is queued on the event loop and has not begun yet; until
+    // it does, it will serve whatever is queued meanwhile, so no further one is
+    // needed.
+    bool eventLoopWakePending = false;
+    // The event loop's server is running or lingering for the next request, and
+    // will look at the queue once more before it leaves.
+    bool serverPresent = false;
+};
+RequestQueue gQueue;
+
+// A request is queued or a thread has ended.
+alignas(kCacheLine) std::condition_variable gInterfaceWake;
+
+// The event loop's server sleeping for a next request: it says so in sleeping,
+// then sleeps on requestsMade (a futex), which a worker that finds it asleep counts
+// up, having recorded when its request came in requestAt (steady_clock ticks). A
+// worker reads sleeping at each request; the rest is written only around a sleep.
+struct alignas(kCacheLine) ServerSleep {
+    std::atomic<bool> sleeping{false};
+    std::atomic<std::uint32_t> requestsMade{0};
+    std::atomic<std::chrono::steady_clock::rep> requestAt{0};
+};
+ServerSleep gServerSleep;
+
 // The processors the two sides were last seen on: the event loop's server's (-1
 // while it is away) and that of the worker it served last. A side whose partner
 // shares its processor sleeps at once, since its polls would only keep the
 // partner off the processor; the figures may be stale, which costs time, never
-// correctness.
-std::atomic<int> gServerCpu{-1};
-std::atomic<int> gLastCallerCpu{-1};
+// correctness. Each is written only when it changes, so the line stays in both
+// sides' caches.
+struct alignas(kCacheLine) LastSeen {
+    std::atomic<int> serverCpu{-1};
+    std::atomic<int> callerCpu{-1};
+};
+LastSeen gSeen;
+
+// Records cpu in seen unless it holds it already.
+void noteCpu(std::atomic<int>& seen, int cpu)
+{
+    if (seen.load(std::memory_order_relaxed) != cpu) seen.store(cpu, std::memory_order_relaxed);
+}
 
 // How many times a side polls before it sleeps, adapted on each thread to what its
 // sleeps showed: when the awaited thing came soon after the thread fell asleep
@@ -152,31 +175,33 @@ void futexWake(std::atomic<std::uint32_t>& word)
 }
 
 // The server's wait for a next request: polls, then sleeps for it up to kServerStay.
-// True when a request is queued. A worker that queues one after gServerSleeping is
-// set wakes the futex; one that queued before is seen by the check after it.
+// True when a request is queued. A worker that queues one and then finds the
+// server's sleeping flag set counts requestsMade up and wakes the futex; one that
+// finds it clear queued before the check after it, which sees the request.
 bool awaitNextRequest()
 {
-    const auto queued = [] { return gQueued.load() > 0; };
-    const bool polling = partnerElsewhere(gLastCallerCpu.load(std::memory_order_relaxed));
+    const auto queued = [] { return gQueue.head.load() != nullptr; };
+    const bool polling = partnerElsewhere(gSeen.callerCpu.load(std::memory_order_relaxed));
     if (polling && pollBriefly(queued)) return true;
     const auto sleptAt = std::chrono::steady_clock::now();
-    gServerSleeping.store(true);
-    const std::uint32_t seen = gRequestsMade.load();
-    if (!queued()) futexWait(gRequestsMade, seen, &kServerStay);
-    gServerSleeping.store(false);
+    gServerSleep.sleeping.store(true);
+    const std::uint32_t seen = gServerSleep.requestsMade.load();
+    if (!queued()) futexWait(gServerSleep.requestsMade, seen, &kServerStay);
+    gServerSleep.sleeping.store(false);
     const bool arrived = queued();
-    const std::chrono::steady_clock::time_point cameAt{std::chrono::steady_clock::duration(gRequestToSleeperAt.load())};
+    const std::chrono::steady_clock::time_point cameAt{
+        std::chrono::steady_clock::duration(gServerSleep.requestAt.load())};
     if (polling) learnFromSleep(sleptAt, arrived, cameAt);
     return arrived;
 }
 
 thread_local const TThread* tRunningThread = nullptr; // the TThread whose Execute runs here
 
-// Called with gMutex held; true when the caller must post the wake-up.
+// Called with the queue's mutex held; true when the caller must post the wake-up.
 bool claimEventLoopWake()
 {
-    if (gEventLoopWakePending || gServerPresent || !QCoreApplication::instance()) return false;
-    gEventLoopWakePending = true;
+    if (gQueue.eventLoopWakePending || gQueue.serverPresent || !QCoreApplication::instance()) return false;
+    gQueue.eventLoopWakePending = true;
     return true;
 }
 
@@ -218,22 +243,23 @@ void wakeEventLoop()
 void serveFromEventLoop()
 {
     {
-        std::lock_guard lock(gMutex);
-        gEventLoopWakePending = false;
-        gServerPresent = true;
+        std::lock_guard lock(gQueue.mutex);
+        gQueue.eventLoopWakePending = false;
+        gQueue.serverPresent = true;
     }
     for (int round = 1;; ++round) {
-        gServerCpu.store(sched_getcpu(), std::memory_order_relaxed);
+        noteCpu(gSeen.serverCpu, sched_getcpu());
         CheckSynchronize();
         const bool more = awaitNextRequest();
         if (more && round < kRoundsPerVisit) continue;
         bool postWake = false;
         {
-            std::lock_guard lock(gMutex);
-            if (gQueueHead && round < kRoundsPerVisit) continue;
-            gServerPresent = false;
-            gServerCpu.store(-1, std::memory_order_relaxed);
-            if (gQueueHead) postWake = claimEventLoopWake();
+            std::lock_guard lock(gQueue.mutex);
+            const bool queued = gQueue.head.load(std::memory_order_relaxed) != nullptr;
+            if (queued && round < kRoundsPerVisit) continue;
+            gQueue.serverPresent = false;
+            gSeen.serverCpu.store(-1, std::memory_order_relaxed);
+            if (queued) postWake = claimEventLoopWake();
         }
         if (postWake) wakeEventLoop();
         return;
@@ -242,8 +268,8 @@ void serveFromEventLoop()
 
 // A worker's exception on its way to the interface thread, with the handler that
 // takes it there (none: it is rethrown into the event loop). The worker wrote the
-// exception before it takes and releases gMutex and queues this; the interface
-// thread takes gMutex before it touches the exception, whether it runs the handler
+// exception before it takes and releases the queue's mutex and queues this; the
+// interface thread takes that mutex before it touches the exception, whether it runs the handler
 // or, the handler's context being gone, destroys it unrun. The hand-over inside Qt
 // is then ordered by a lock ThreadSanitizer sees.
 class HandedOverError {
@@ -253,11 +279,11 @@ public:
     {
     }
     HandedOverError(HandedOverError&&) = default;
-    ~HandedOverError() { std::lock_guard lock(gMutex); }
+    ~HandedOverError() { std::lock_guard lock(gQueue.mutex); }
 
     void operator()() const
     {
-        { std::lock_guard lock(gMutex); }
+        { std::lock_guard lock(gQueue.mutex); }
         if (handler_) handler_(error_);
         else std::rethrow_exception(error_);
     }
@@ -269,12 +295,11 @@ private:
 
 TThread::SyncRequest* popRequest()
 {
-    std::lock_guard lock(gMutex);
-    TThread::SyncRequest* request = gQueueHead;
+    std::lock_guard lock(gQueue.mutex);
+    TThread::SyncRequest* request = gQueue.head.load(std::memory_order_relaxed);
     if (request) {
-        gQueueHead = request->next;
-        if (!gQueueHead) gQueueTail = nullptr;
-        gQueued.fetch_sub(1, std::memory_order_relaxed);
+        gQueue.head.store(request->next, std::memory_order_relaxed);
+        if (!request->next) gQueue.tail = nullptr;
     }
     return request;
 }
@@ -292,11 +317,13 @@ void CheckSynchronize()
         // The request may vanish once done is seen; its caller, which owns the
         // futex, is disposed of only on this thread, so it outlives the wake.
         TThread* caller = request->caller;
-        gLastCallerCpu.store(request->callerCpu, std::memory_order_relaxed);
+        noteCpu(gSeen.callerCpu, request->callerCpu);
         if (caller->syncSleeping_.load()) request->servedAt = std::chrono::steady_clock::now();
         request->done.store(true);
-        caller->syncServed_.fetch_add(1);
-        if (caller->syncSleeping_.load()) futexWake(caller->syncServed_);
+        if (caller->syncSleeping_.load()) {
+            caller->syncServed_.fetch_add(1);
+            futexWake(caller->syncServed_);
+        }
     }
 }
 
@@ -307,7 +334,7 @@ TThread::~TThread()
     if (!thread_.joinable()) return;
     bool finished;
     {
-        std::lock_guard lock(gMutex);
+        std::lock_guard lock(gQueue.mutex);
         finished = finished_;
     }
     if (!finished) {
@@ -335,7 +362,7 @@ void TThread::Run()
         }
     }
     {
-        std::lock_guard lock(gMutex);
+        std::lock_guard lock(gQueue.mutex);
         finished_ = true;
     }
     gInterfaceWake.notify_all();
@@ -354,16 +381,16 @@ void TThread::HandOver(const std::exception_ptr& error)
     QObject* receiver = exceptionHandler_ ? exceptionContext_ : QCoreApplication::instance();
     if (!receiver) return;
     HandedOverError handedOver(exceptionHandler_, error);
-    { std::lock_guard lock(gMutex); } // see HandedOverError
+    { std::lock_guard lock(gQueue.mutex); } // see HandedOverError
     postToEventLoop(receiver, std::move(handedOver));
 }
 
 void TThread::WaitFor()
 {
     if (!thread_.joinable()) return;
-    std::unique_lock lock(gMutex);
+    std::unique_lock lock(gQueue.mutex);
     while (!finished_) {
-        if (!gQueueHead) {
+        if (!gQueue.head.load(std::memory_order_relaxed)) {
             gInterfaceWake.wait(lock);
             continue;
         }
@@ -382,31 +409,34 @@ void TThread::Synchronize(const std::function<void()>& method)
         return;
     }
     SyncRequest request{&method, this, sched_getcpu(), nullptr, {}, nullptr};
-    if (gServerSleeping.load())
-        gRequestToSleeperAt.store(std::chrono::steady_clock::now().time_since_epoch().count());
+    if (gServerSleep.sleeping.load())
+        gServerSleep.requestAt.store(std::chrono::steady_clock::now().time_since_epoch().count());
     bool postWake;
     {
-        std::lock_guard lock(gMutex);
-        (gQueueTail ? gQueueTail->next : gQueueHead) = &request;
-        gQueueTail = &request;
-        gQueued.fetch_add(1);
-        gRequestsMade.fetch_add(1);
+        std::lock_guard lock(gQueue.mutex);
+        if (gQueue.tail) gQueue.tail->next = &request;
+        else gQueue.head.store(&request);
+        gQueue.tail = &request;
         postWake = claimEventLoopWake();
     }
     gInterfaceWake.notify_all();
-    if (gServerSleeping.load()) futexWake(gRequestsMade);
+    if (gServerSleep.sleeping.load()) {
+        gServerSleep.requestsMade.fetch_add(1);
+        futexWake(gServerSleep.requestsMade);
+    }
     if (postWake) wakeEventLoop();
     AwaitServed(request);
     if (request.error) std::rethrow_exception(request.error);
 }
 
 // Polls, then sleeps on syncServed_ until the request is done. The server marks it
-// done before it counts and reads syncSleeping_; this side sets syncSleeping_
-// before it reads the count and done, so one of the two sees the other.
+// done before it reads syncSleeping_ and, finding it set, counts syncServed_ up;
+// this side sets syncSleeping_ before it reads the count and done, so one of the
+// two sees the other.
 void TThread::AwaitServed(const SyncRequest& request)
 {
     const auto done = [&] { return request.done.load(); };
-    const bool polling = partnerElsewhere(gServerCpu.load(std::memory_order_relaxed));
+    const bool polling = partnerElsewhere(gSeen.serverCpu.load(std::memory_order_relaxed));
     if (polling && pollBriefly(done)) return;
     const auto sleptAt = std::chrono::steady_clock::now();
     syncSleeping_.store(true);

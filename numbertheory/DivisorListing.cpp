@@ -134,8 +134,9 @@ public:
         case WindowLister::Result::Listed: break;
         }
         for (const Whole& divisor : divisors_) {
-            const Whole cofactor = factorisation_.Candidate() / divisor;
-            if (!events_.Find(divisor, ExtendedNearest(cofactor))) return false;
+            // divisor divides the candidate, so the exact division's faster form holds
+            mpz_divexact(cofactor_.get_mpz_t(), factorisation_.Candidate().get_mpz_t(), divisor.get_mpz_t());
+            if (!events_.Find(divisor, ExtendedNearest(cofactor_))) return false;
         }
         return events_.PointsBelow(high + 1);
     }
@@ -146,6 +147,7 @@ private:
     ScanEventOrder events_;
     DivisorScanSink& sink_;
     std::vector<Whole> divisors_;
+    Whole cofactor_; // the latest divisor's cofactor, its storage kept from find to find
 };
 
 // Counts the divisors in [low, high] by the same walk, without listing them: a

@@ -46,10 +46,12 @@ Whole WholeFromExtended(Extended whole)
     return result;
 }
 
+// A search rounds a number or two at every find, so each thread keeps its real
+// rather than allocating one a call.
 Extended ExtendedNearest(const Whole& value)
 {
     if (value.fits_ulong_p()) return static_cast<Extended>(value.get_ui()); // exact in 64 bits
-    RoundedReal real(kExtendedBits);
+    thread_local RoundedReal real(kExtendedBits);
     mpfr_set_z(real.get(), value.get_mpz_t(), MPFR_RNDN);
     return mpfr_get_ld(real.get(), MPFR_RNDN);
 }

@@ -163,6 +163,24 @@ void learnFromSleep(std::chrono::steady_clock::time_point sleptAt, bool arrived,
     tPolls = soon ? std::min(2 * tPolls, kMostPolls) : std::max(tPolls / 2, kFewestPolls);
 }
 
+// Takes the queue's lock. Its holders keep it for a few instructions, and the
+// interface thread reaches for it the moment it sees a request, while the worker
+// may still hold it: a side that finds it taken tries again for a moment before
+// it sleeps on it, since a futex sleep and wake-up would cost microseconds for a
+// wait of nanoseconds.
+constexpr int kLockAttempts = 128;
+
+std::unique_lock<std::mutex> lockQueue()
+{
+    std::unique_lock lock(gQueue.mutex, std::try_to_lock);
+    for (int attempt = 0; !lock && attempt < kLockAttempts; ++attempt) {
+        __builtin_ia32_pause();
+        lock.try_lock();
+    }
+    if (!lock) lock.lock();
+    return lock;
+}
+
 // Sleeps while word still holds seen (or until timeout); returns at once otherwise.
 void futexWait(std::atomic<std::uint32_t>& word, std::uint32_t seen, const timespec* timeout)
 {
@@ -295,7 +313,8 @@ private:
 
 TThread::SyncRequest* popRequest()
 {
-    std::lock_guard lock(gQueue.mutex);
+    if (!gQueue.head.load()) return nullptr; // only this thread takes requests out
+    const auto lock = lockQueue();
     TThread::SyncRequest* request = gQueue.head.load(std::memory_order_relaxed);
     if (request) {
         gQueue.head.store(request->next, std::memory_order_relaxed);
@@ -413,7 +432,7 @@ void TThread::Synchronize(const std::function<void()>& method)
         gServerSleep.requestAt.store(std::chrono::steady_clock::now().time_since_epoch().count());
     bool postWake;
     {
-        std::lock_guard lock(gQueue.mutex);
+        const auto lock = lockQueue();
         if (gQueue.tail) gQueue.tail->next = &request;
         else gQueue.head.store(&request);
         gQueue.tail = &request;

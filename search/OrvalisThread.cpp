@@ -189,6 +189,7 @@ void ThreadClass::DivisorFound(const Whole& divisor, Extended cofactor)
     Synchronize([this, recorded] {
         ++MainForm->All_Finds_Count;
         MainForm->All_Delitel_Count += recorded;
+        MainForm->Shown_Tallies[Thread_Num] += static_cast<std::uint64_t>(recorded);
         ShowProgress();
         ShowDelitel();
     });
@@ -329,10 +330,11 @@ void ThreadClass::ShowProgress()
     if (moment.factorisationMissing) TellFactorisationMissing(*moment.factorisationMissing);
 }
 
-// Lists every slot of the pass; a slot emptied meanwhile (a report that outlived its
-// pass) is passed over. The tallies are digits and separators only, written
-// straight into a buffer on the stack, then into a text kept for them: this runs
-// at every find, on the interface thread alone.
+// Lists every slot of the pass, with the values its reports have shown; a slot
+// emptied meanwhile (a report that outlived its pass) is passed over. The tallies
+// are digits and separators only, written straight into a buffer on the stack,
+// then into a text kept for them: this runs at every find, on the interface thread
+// alone.
 void ThreadClass::ShowDelitel()
 {
     SearchWindow* form = MainForm;
@@ -340,8 +342,8 @@ void ThreadClass::ShowDelitel()
     std::array<char, kTallyWidth * kMaxWorkers> digits;
     char* end = digits.data();
     for (int i = 0; i < form->Cores_Count; ++i)
-        if (const ThreadClass* worker = form->Threads.at(i)) {
-            end = std::to_chars(end, end + kTallyWidth, worker->Delitel_Count.load()).ptr;
+        if (form->Threads.at(i)) {
+            end = std::to_chars(end, end + kTallyWidth, form->Shown_Tallies[i]).ptr;
             end = std::copy_n(" | ", 3, end);
         }
     static AnsiString tallies; // its storage kept from find to find

@@ -57,10 +57,12 @@ public:
     // what the workers read.
     alignas(kCacheLine) TDateTime Past_Time = 0.0;
     TDateTime Left_Time = 0.0;
-    // The values recorded and the finds shown so far, kept on the interface
-    // thread, where the finds are shown, so a find costs its worker no write to
-    // memory the other workers share.
+    // The values recorded and the finds shown so far, in all and by each worker,
+    // kept on the interface thread from what the reports say, where the finds are
+    // shown: a find costs its worker no write to memory the other workers share,
+    // and showing it reads nothing a worker writes.
     std::int64_t All_Delitel_Count = 0;
+    std::array<std::uint64_t, kMaxWorkers> Shown_Tallies{};
     std::int64_t All_Finds_Count = 0;
     // Whether a report of the running pass has drawn the gauge and the time panel:
     // until then, what the pass waits for is shown there instead.

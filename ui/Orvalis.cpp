@@ -280,6 +280,7 @@ void TMainForm::Timer1Timer(QObject*)
     Result_Str = TimeToStr(Time()) + ": Начинаем поиск делителей числа "_a + FloatToStr(Number) + "...."_a;
     Memo->AddProvisionalLine(Result_Str); // the verdict replaces it
     All_Delitel_Count = 0;
+    Shown_Tallies.fill(0);
     All_Finds_Count = 0;
     Progress_Shown = false;
     Beyond_Reach = false;

@@ -14,12 +14,16 @@
 // own processor time is taken out of the process's. On a shared machine the other
 // work only ever adds, and it comes and goes: each figure is the median of its runs.
 //
+// Each case starts with the machine's cache line round trip between two threads
+// (CacheLineRoundTrip), which a find's hand-over pays a few times over.
+//
 // A second figure times AddDelitel alone, fed as many finds as n = 120 has, with the
 // duplicate rule opened for the slice as a worker opens it.
 #include "ProcessorTime.h"
 #include "FindCostBench.h"
 
 #include "BusyThreads.h"
+#include "CacheLineRoundTrip.h"
 #include "OffscreenApplication.h"
 #include "ui/Orvalis.h"
 #include "search/OrvalisThread.h"
@@ -121,6 +125,7 @@ long BenchListingAlone(int n, int workers)
 void BenchWindowCase(TMainForm& form, int n, int workers, int passes, int busyThreads)
 {
     std::printf("n=%d, %d worker(s), median of %d pass(es):\n", n, workers, passes);
+    std::printf("  %-22s %8.0f ns\n", "cache line round trip:", CacheLineRoundTripNs());
     const long finds = BenchListingAlone(n, workers);
     const PassCost idle = MedianPass(form, n, workers, passes, BusyThreads(0));
     PrintPass("idle:", idle, finds);

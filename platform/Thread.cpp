@@ -41,15 +41,18 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-struct TThread::SyncRequest {
-    const std::function<void()>* method;
+// What the interface thread reads of a request, and the flag it sets when done, fill
+// its first cache line, so that serving it moves one line from the worker; the rest
+// is written only for a sleeping worker or a failed call.
+struct alignas(kCacheLine) TThread::SyncRequest {
+    std::function<void()> method;
     TThread* caller;
-    int callerCpu; // the processor the worker asked from
     SyncRequest* next = nullptr;
+    int callerCpu; // the processor the worker asked from
+    std::atomic<bool> done{false};
     // When the call was served, recorded only if the worker was asleep by then.
     std::chrono::steady_clock::time_point servedAt{};
     std::exception_ptr error;
-    std::atomic<bool> done{false};
 };
 
 namespace {
@@ -329,7 +332,7 @@ void CheckSynchronize()
 {
     while (TThread::SyncRequest* request = popRequest()) {
         try {
-            (*request->method)();
+            request->method();
         } catch (...) {
             request->error = std::current_exception();
         }
@@ -421,13 +424,13 @@ void TThread::WaitFor()
     thread_.join();
 }
 
-void TThread::Synchronize(const std::function<void()>& method)
+void TThread::Synchronize(std::function<void()> method)
 {
     if (tRunningThread != this) {
         method();
         return;
     }
-    SyncRequest request{&method, this, sched_getcpu(), nullptr, {}, nullptr};
+    SyncRequest request{std::move(method), this, nullptr, sched_getcpu(), false, {}, nullptr};
     if (gServerSleep.sleeping.load())
         gServerSleep.requestAt.store(std::chrono::steady_clock::now().time_since_epoch().count());
     bool postWake;

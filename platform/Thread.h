@@ -11,7 +11,9 @@
 // Nothing may wait forever: WaitFor, called on the interface thread, keeps running
 // the synchronized calls of every worker while it waits, so a worker blocked in
 // Synchronize can always finish. The event loop runs them as well (a request posts
-// CheckSynchronize to it unless one is already pending). A call allocates nothing.
+// CheckSynchronize to it unless one is already pending). A call allocates nothing
+// beyond what making its routine a std::function takes (nothing, for a routine
+// that holds no more than two words): the routine is moved into the request.
 //
 // By the time ~TThread runs, the derived class's members are gone, and a thread
 // still in Execute would use them: a derived class waits for its thread in its own
@@ -53,7 +55,7 @@ public:
 
 protected:
     virtual void Execute() = 0;
-    void Synchronize(const std::function<void()>& method);
+    void Synchronize(std::function<void()> method);
 
 private:
     void Run();

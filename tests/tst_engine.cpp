@@ -154,14 +154,19 @@ void EngineTest::workerRecords()
     QVERIFY(form.runOnePass(n, k));
 
     std::int64_t allCount = 0;
+    QString tallies;
     for (int i = 0; i < k; ++i) {
         const ThreadClass* worker = form->Threads[i];
         QCOMPARE(worker->Delitel_Count.load(), static_cast<std::uint64_t>(recorded[i].size()));
         for (int j = 0; j < recorded[i].size(); ++j) QCOMPARE(worker->Delitel[j], recorded[i][j]);
         QCOMPARE(worker->Delitel_Sum, sums[i]);
         allCount += recorded[i].size();
+        // What the reports showed is what the worker recorded, once its pass is over.
+        QCOMPARE(form->Shown_Tallies[i], worker->Delitel_Count.load());
+        tallies += QStringLiteral("%1 | ").arg(recorded[i].size());
     }
     QCOMPARE(form->All_Delitel_Count, allCount);
+    if (allCount > 0) QCOMPARE(form->FoundedDelitel_ST->text(), tallies);
 }
 
 void EngineTest::passTotals_data()

@@ -137,11 +137,11 @@ constexpr timespec kServerStay{0, 2'000'000};
 // microseconds, once per 64 finds.
 constexpr int kRoundsPerVisit = 64;
 
-// Polls ready() up to this thread's budget of polls; true when it was seen.
+// Polls ready() up to polls times, pausing between; true when it was seen.
 template <class Ready>
-bool pollBriefly(Ready ready)
+bool pollUpTo(int polls, Ready ready)
 {
-    for (int poll = 0; poll < tPolls; ++poll) {
+    for (int poll = 0; poll < polls; ++poll) {
         if (ready()) return true;
         __builtin_ia32_pause();
     }
@@ -175,12 +175,8 @@ constexpr int kLockAttempts = 128;
 
 std::unique_lock<std::mutex> lockQueue()
 {
-    std::unique_lock lock(gQueue.mutex, std::try_to_lock);
-    for (int attempt = 0; !lock && attempt < kLockAttempts; ++attempt) {
-        __builtin_ia32_pause();
-        lock.try_lock();
-    }
-    if (!lock) lock.lock();
+    std::unique_lock lock(gQueue.mutex, std::defer_lock);
+    if (!pollUpTo(kLockAttempts, [&lock] { return lock.try_lock(); })) lock.lock();
     return lock;
 }
 
@@ -203,7 +199,7 @@ bool awaitNextRequest()
 {
     const auto queued = [] { return gQueue.head.load() != nullptr; };
     const bool polling = partnerElsewhere(gSeen.callerCpu.load(std::memory_order_relaxed));
-    if (polling && pollBriefly(queued)) return true;
+    if (polling && pollUpTo(tPolls, queued)) return true;
     const auto sleptAt = std::chrono::steady_clock::now();
     gServerSleep.sleeping.store(true);
     const std::uint32_t seen = gServerSleep.requestsMade.load();
@@ -431,8 +427,6 @@ void TThread::Synchronize(std::function<void()> method)
         return;
     }
     SyncRequest request{std::move(method), this, nullptr, sched_getcpu(), false, {}, nullptr};
-    if (gServerSleep.sleeping.load())
-        gServerSleep.requestAt.store(std::chrono::steady_clock::now().time_since_epoch().count());
     bool postWake;
     {
         const auto lock = lockQueue();
@@ -443,6 +437,7 @@ void TThread::Synchronize(std::function<void()> method)
     }
     gInterfaceWake.notify_all();
     if (gServerSleep.sleeping.load()) {
+        gServerSleep.requestAt.store(std::chrono::steady_clock::now().time_since_epoch().count());
         gServerSleep.requestsMade.fetch_add(1);
         futexWake(gServerSleep.requestsMade);
     }
@@ -459,7 +454,7 @@ void TThread::AwaitServed(const SyncRequest& request)
 {
     const auto done = [&] { return request.done.load(); };
     const bool polling = partnerElsewhere(gSeen.serverCpu.load(std::memory_order_relaxed));
-    if (polling && pollBriefly(done)) return;
+    if (polling && pollUpTo(tPolls, done)) return;
     const auto sleptAt = std::chrono::steady_clock::now();
     syncSleeping_.store(true);
     for (;;) {

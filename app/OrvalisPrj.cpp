@@ -1,17 +1,33 @@
-// The program's entry point: the application object, its one window, the event
-// loop. Whatever happens, the program ends with exit code 0.
+// The window program's entry point: the application object, its one window, the
+// event loop. Before any of them is made, --help and --version are answered, and a
+// machine without a display is told so and pointed to orvalis-console (Qt would
+// abort there). Exit status: 0 once the window is closed, an error at start-up
+// having been shown in a box; 1 without a display, or where the answer could not
+// be written.
 #include "app/ProcessEnd.h"
+#include "app/WindowCommandLine.h"
+#include "app/WindowDisplay.h"
 #include "platform/Application.h"
 #include "ui/Orvalis.h"
 #include "ui/Version.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
 namespace {
+
+constexpr int kClosed = 0;
+constexpr int kFailed = 1;
 
 // Runs the window until it is closed; the application, going, takes the window
 // and its workers with it.
 void runWindow(int argc, char* argv[])
 {
+    WindowDisplay::Opening opening;
     TApplication application(argc, argv);
+    opening.Done();
     try {
         application.Title = AnsiString::fromUtf8(kOrvalisTitle);
         TMainForm* window = nullptr;
@@ -25,10 +41,37 @@ void runWindow(int argc, char* argv[])
     }
 }
 
+// A reader that went away ends the program by SIGPIPE, as it ends other commands.
+int answered(const std::string& text)
+{
+    std::fputs(text.c_str(), stdout);
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return kClosed;
+    std::fprintf(stderr, "orvalis: standard output could not be written: %s\n", std::strerror(errno));
+    return kFailed;
+}
+
+int runProgram(int argc, char* argv[])
+{
+    const WindowCommandLine commandLine({argv + 1, argv + argc});
+    switch (commandLine.request()) {
+    case WindowCommandLine::Request::Help:
+        return answered(WindowCommandLine::usage());
+    case WindowCommandLine::Request::Version:
+        return answered(WindowCommandLine::version());
+    case WindowCommandLine::Request::Window:
+        break;
+    }
+    if (!WindowDisplay::Available(commandLine)) {
+        WindowDisplay::ReportMissing();
+        return kFailed;
+    }
+    runWindow(argc, argv);
+    return kClosed;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    runWindow(argc, argv);
-    EndProcess(0);
+    EndProcess(runProgram(argc, argv));
 }

@@ -1,8 +1,8 @@
 #!/bin/sh
 # Installs what is missing on a Debian 12 machine, builds Orvalis, then either
 # starts it (run) or runs the tests.
-#   tools/setup.sh run         build and start the window, or orvalis-console where
-#                              there is no display
+#   tools/setup.sh run         build the two programs only, and start the window, or
+#                              orvalis-console where there is no display
 #   tools/setup.sh test        the whole test command, as CI runs it: every test in
 #                              the plain build (build/), again under AddressSanitizer
 #                              and UndefinedBehaviorSanitizer (build-asan/), and the
@@ -17,6 +17,10 @@ packages="g++ make cmake pkg-config qt6-base-dev libxcb1-dev qt6-translations-l1
 # The tests' tools: a virtual X server, a window manager and X clients to place the
 # window under, and lintian to check the Debian package.
 packages="$packages xvfb openbox xdotool x11-utils lintian"
+# Qt's CMake package looks for xkbcommon on every configure, for its private
+# keyboard target, which Orvalis does not link; without the headers it prints
+# "Could NOT find XKB", harmless but alarming.
+packages="$packages libxkbcommon-dev"
 # ThreadSanitizer sees the locks of the C++ library, on which our Synchronize
 # stands, not those inside Debian's uninstrumented Qt (tools/sanitizers/tsan.supp
 # says which of Qt's hand-overs it misses). It runs the suites whose threads meet
@@ -41,15 +45,16 @@ install_missing_packages() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q $missing
 }
 
-# build FOLDER [CMAKE OPTION...]: configures and builds one build folder; ccache
-# is used where it is installed.
+# build FOLDER [CMAKE OPTION...]: configures and builds one build folder, every
+# target, or only those in $targets; ccache is used where it is installed.
+targets=""
 build() {
     folder=$1
     shift
     launcher=""
     command -v ccache >/dev/null 2>&1 && launcher="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
     cmake -S . -B "$folder" -DCMAKE_BUILD_TYPE=RelWithDebInfo $launcher "$@"
-    cmake --build "$folder" --parallel "$(nproc)"
+    cmake --build "$folder" --parallel "$(nproc)" ${targets:+--target $targets}
 }
 
 # run_tests FOLDER [CTEST OPTION...]
@@ -62,9 +67,10 @@ run_tests() {
 
 started=$(date +%s)
 install_missing_packages
-build build
 case "$action" in
     run)
+        targets="orvalis orvalis-console"
+        build build
         if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
             exec build/orvalis
         fi
@@ -73,9 +79,11 @@ case "$action" in
         exec build/orvalis-console
         ;;
     test-plain)
+        build build
         run_tests build
         ;;
     test)
+        build build
         run_tests build
         build build-asan "-DORVALIS_SANITIZE=address;undefined"
         run_tests build-asan

@@ -1,0 +1,160 @@
+// The window program started as a user starts it, before any window is made: its
+// answers to --help and --version, and a machine without a display, or with one
+// that cannot be opened, told so in one line with a pointer to orvalis-console and
+// status 1 instead of Qt's abort; and a platform chosen by name (offscreen) still
+// starts without a display.
+#include "ConsoleProcess.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+namespace {
+
+void startWindow(QProcess& process, const QStringList& arguments, const QProcessEnvironment& environment)
+{
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(ORVALIS_WINDOW), arguments);
+}
+
+bool matches(const QString& text, const QString& pattern)
+{
+    return QRegularExpression(pattern, QRegularExpression::DotMatchesEverythingOption).match(text).hasMatch();
+}
+
+QProcessEnvironment withDisplay(const QString& display)
+{
+    QProcessEnvironment environment = withoutDisplay();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    return environment;
+}
+
+QProcessEnvironment withPlatform(const QString& platform)
+{
+    QProcessEnvironment environment = withoutDisplay();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    return environment;
+}
+
+const QString kPointer = QStringLiteral("orvalis-console runs the same search without");
+
+} // namespace
+
+class WindowStartTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void answersHelpAndVersion_data();
+    void answersHelpAndVersion();
+    void endsWithoutADisplay_data();
+    void endsWithoutADisplay();
+    void startsOnAPlatformChosenByName_data();
+    void startsOnAPlatformChosenByName();
+};
+
+void WindowStartTest::answersHelpAndVersion_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("pattern");
+
+    const QString usage = "^Usage: orvalis .*Russian.*-h, --help.*-V, --version.*-platform.*DISPLAY.*WAYLAND_DISPLAY"
+                          ".*orvalis-console.*XDG_CACHE_HOME/orvalis.*Exit status.*0 .*1 ";
+    const QString version = QStringLiteral("^orvalis \\d+\\.\\d+\\n$");
+    QTest::newRow("--help") << QStringList{"--help"} << usage;
+    QTest::newRow("-h") << QStringList{"-h"} << usage;
+    QTest::newRow("--version") << QStringList{"--version"} << version;
+    QTest::newRow("-V") << QStringList{"-V"} << version;
+    QTest::newRow("help after Qt's options") << QStringList{"-platform", "offscreen", "--help"} << usage;
+}
+
+// Answered without a display, as on the machine where a newcomer first tries it.
+void WindowStartTest::answersHelpAndVersion()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, pattern);
+
+    QProcess window;
+    startWindow(window, arguments, withoutDisplay());
+    QVERIFY(window.waitForFinished(kGenerousWait));
+    QCOMPARE(window.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(window.exitCode(), 0);
+    const QString output = QString::fromUtf8(window.readAllStandardOutput());
+    QVERIFY2(matches(output, pattern), qPrintable(output));
+    QCOMPARE(window.readAllStandardError(), QByteArray());
+}
+
+void WindowStartTest::endsWithoutADisplay_data()
+{
+    QTest::addColumn<QProcessEnvironment>("environment");
+    QTest::addColumn<QString>("lastLine");
+
+    QTest::newRow("none named") << withoutDisplay()
+                                << "^orvalis: no display to open the window on \\(neither DISPLAY nor WAYLAND_DISPLAY "
+                                   "is set\\); " + kPointer + " one$";
+    // No X server listens on the last display number an X server may take.
+    QTest::newRow("an X display that cannot be opened")
+        << withDisplay(QStringLiteral(":65535"))
+        << "^orvalis: the window cannot be opened: .*display.*; " + kPointer + " a display$";
+    QTest::newRow("a platform that does not exist")
+        << withPlatform(QStringLiteral("no-such-platform"))
+        << "^orvalis: the window cannot be opened: .*platform.*; " + kPointer + " a display$";
+}
+
+// Status 1 and a last line that says why and where to go; Qt's abort (status 134,
+// "Reinstalling the application may fix this problem") never comes. Where nothing
+// is named, the line is all there is.
+void WindowStartTest::endsWithoutADisplay()
+{
+    QFETCH(QProcessEnvironment, environment);
+    QFETCH(QString, lastLine);
+
+    QProcess window;
+    startWindow(window, {}, environment);
+    QVERIFY(window.waitForFinished(kGenerousWait));
+    const QString error = QString::fromUtf8(window.readAllStandardError());
+    QCOMPARE(window.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(window.exitCode() == 1, qPrintable(QStringLiteral("status %1: %2").arg(window.exitCode()).arg(error)));
+    QCOMPARE(window.readAllStandardOutput(), QByteArray());
+    QVERIFY2(error.endsWith(QLatin1Char('\n')), qPrintable(error));
+    const QStringList lines = error.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY2(QRegularExpression(lastLine).match(lines.last()).hasMatch(), qPrintable(error));
+    QVERIFY2(!error.contains(QStringLiteral("Reinstalling")), qPrintable(error));
+    if (environment.value(QStringLiteral("DISPLAY")).isEmpty() && !environment.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        QCOMPARE(lines.size(), 1);
+}
+
+void WindowStartTest::startsOnAPlatformChosenByName_data()
+{
+    QTest::addColumn<QProcessEnvironment>("environment");
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("QT_QPA_PLATFORM") << withPlatform(QStringLiteral("offscreen")) << QStringList{};
+    QTest::newRow("-platform") << withoutDisplay() << QStringList{"-platform", "offscreen"};
+    QTest::newRow("--platform") << withoutDisplay() << QStringList{"--platform", "offscreen"};
+}
+
+// Without a display, a platform named makes the program go on to load that
+// platform (Qt's library log says when), as it does to open the window; it is
+// then ended from here.
+void WindowStartTest::startsOnAPlatformChosenByName()
+{
+    QFETCH(QProcessEnvironment, environment);
+    QFETCH(QStringList, arguments);
+
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.core.library.debug=true"));
+    QProcess window;
+    startWindow(window, arguments, environment);
+    QVERIFY(window.waitForStarted(kGenerousWait));
+    QByteArray error;
+    QTRY_VERIFY_WITH_TIMEOUT((error += window.readAllStandardError()).contains("libqoffscreen.so\" loaded library")
+                                 || window.state() == QProcess::NotRunning,
+                             kGenerousWait);
+    error += window.readAllStandardError();
+    QVERIFY2(window.state() == QProcess::Running, error.constData());
+    window.kill();
+    QVERIFY(window.waitForFinished(kGenerousWait));
+}
+
+QTEST_GUILESS_MAIN(WindowStartTest)
+
+#include "tst_windowstart.moc"

@@ -1,9 +1,11 @@
 # Makes the Debian package with cpack into OUTPUT and checks it with dpkg-deb: it
 # holds exactly the two programs (executable), their manual pages, the desktop
-# entry, the icon, the copyright file and the changelog under /usr, and declares
-# its dependencies (DEPENDENCIES: the runtime packages CMakeLists.txt names). With LINT on, where lintian is
-# installed (the test command installs it), the package must also pass it without
-# an error.
+# entry, the icon, the AppStream component, the copyright file and the changelog
+# under /usr, and declares its dependencies (DEPENDENCIES: the runtime packages
+# CMakeLists.txt names). Where appstreamcli is installed (the test command installs
+# it), the installed tree's AppStream component must pass its validation, the
+# desktop entry it names included. With LINT on, where lintian is installed, the
+# package must also pass it without an error.
 # With HARDENED on (the build has Debian's hardening flags), both programs must be
 # linked with relro and bindnow.
 #   cmake -DCPACK=<cpack> -DCONFIG=<CPackConfig.cmake> -DOUTPUT=<folder> -DDEPENDENCIES=<list> [-DLINT=ON]
@@ -44,7 +46,8 @@ set(expected
   "./usr/share/doc/orvalis/copyright -rw-r--r--"
   "./usr/share/icons/hicolor/256x256/apps/orvalis.png -rw-r--r--"
   "./usr/share/man/man1/orvalis-console.1.gz -rw-r--r--"
-  "./usr/share/man/man1/orvalis.1.gz -rw-r--r--")
+  "./usr/share/man/man1/orvalis.1.gz -rw-r--r--"
+  "./usr/share/metainfo/org.example.orvalis.metainfo.xml -rw-r--r--")
 if(NOT files STREQUAL expected)
   string(REPLACE ";" "\n  " shown "${files}")
   message(FATAL_ERROR "unexpected file list:\n  ${shown}\nfull listing:\n${listing}")
@@ -57,14 +60,29 @@ foreach(dependency ${DEPENDENCIES})
   endif()
 endforeach()
 
+set(unpacked "${OUTPUT}/unpacked")
+execute_process(COMMAND dpkg-deb -x "${packages}" "${unpacked}" RESULT_VARIABLE extracted)
+if(NOT extracted EQUAL 0)
+  message(FATAL_ERROR "dpkg-deb -x failed on ${packages}")
+endif()
+
+# The AppStream component as installed, with the desktop entry it launches; offline,
+# so the screenshot's address is checked for its form only.
+find_program(APPSTREAMCLI appstreamcli)
+if(NOT APPSTREAMCLI)
+  message(STATUS "appstreamcli is not installed: the AppStream component is not validated")
+else()
+  execute_process(COMMAND "${APPSTREAMCLI}" validate-tree --no-net --pedantic "${unpacked}"
+                  RESULT_VARIABLE valid OUTPUT_VARIABLE findings ERROR_VARIABLE findings)
+  if(NOT valid EQUAL 0)
+    message(FATAL_ERROR "appstreamcli finds the AppStream component invalid:\n${findings}")
+  endif()
+  message(STATUS "appstreamcli: valid\n${findings}")
+endif()
+
 # A build with Debian's hardening flags gives programs whose relocations are all
 # bound at start-up (BIND_NOW) and then made read-only (GNU_RELRO).
 if(HARDENED)
-  set(unpacked "${OUTPUT}/unpacked")
-  execute_process(COMMAND dpkg-deb -x "${packages}" "${unpacked}" RESULT_VARIABLE extracted)
-  if(NOT extracted EQUAL 0)
-    message(FATAL_ERROR "dpkg-deb -x failed on ${packages}")
-  endif()
   foreach(program orvalis orvalis-console)
     execute_process(COMMAND readelf --dynamic --program-headers "${unpacked}/usr/bin/${program}"
                     OUTPUT_VARIABLE elf RESULT_VARIABLE read)

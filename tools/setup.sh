@@ -15,8 +15,8 @@ cd "$(dirname "$0")/.."
 action=${1:-run}
 packages="g++ make cmake pkg-config qt6-base-dev libxcb1-dev qt6-translations-l10n libflint-dev libpari-dev libgmp-dev libmpfr-dev fonts-dejavu-core fonts-liberation"
 # The tests' tools: a virtual X server, a window manager and X clients to place the
-# window under, and lintian to check the Debian package.
-packages="$packages xvfb openbox xdotool x11-utils lintian"
+# window under, and lintian and appstreamcli to check the Debian package.
+packages="$packages xvfb openbox xdotool x11-utils lintian appstream"
 # Qt's CMake package looks for xkbcommon on every configure, for its private
 # keyboard target, which Orvalis does not link; without the headers it prints
 # "Could NOT find XKB", harmless but alarming.

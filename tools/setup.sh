@@ -17,6 +17,9 @@ packages="g++ make cmake pkg-config qt6-base-dev libxcb1-dev qt6-translations-l1
 # The tests' tools: a virtual X server, a window manager and X clients to place the
 # window under, and lintian and appstreamcli to check the Debian package.
 packages="$packages xvfb openbox xdotool x11-utils lintian appstream"
+# tools/screenshot.sh cuts the window's picture from the virtual X server's frame
+# buffer and writes it as PNG with netpbm (xwdtopnm, pamcut, pnmtopng).
+packages="$packages netpbm"
 # Qt's CMake package looks for xkbcommon on every configure, for its private
 # keyboard target, which Orvalis does not link; without the headers it prints
 # "Could NOT find XKB", harmless but alarming.

@@ -1,23 +1,9 @@
-// The proven factorisations kept on disk between runs, in the user's cache
-// directory ($XDG_CACHE_HOME/orvalis, else ~/.cache/orvalis).
-//
-// One small text record per exponent, "mersenne-<n>.txt": a first line naming
-// 2^n − 1, then the factor list's lines "prime exponent" (FactorListText). A record
-// is written to a temporary file of the same directory, locked while its writer
-// lives, and renamed into place, so a reader, in this process or another, sees a
-// whole record or none; processes that store the same exponent at once write the
-// same text, and the last rename wins. A temporary file left by a writer that
-// ended mid-write (its lock gone with it) is removed by the next store to sweep
-// the directory.
-//
-// A record is untrusted input, whoever may have written it: it is opened without
-// following a link and without waiting (a FIFO), read only when it is a regular
-// file no longer than any record of 2^n − 1 can be, and parsed within the bounds
-// of n bits. Even then it is only a claim, which the cache checks as it checks a
-// fresh one. One refused here, or by the check, is replaced by the next Store of
-// its exponent (an empty directory in its place is removed first). Nothing here
-// may stop a search: a directory that cannot be made or written makes Store do
-// nothing.
+// The proven factorisations kept on disk between runs, one text record per
+// exponent in the user's cache directory. The records' format, the checks a record
+// passes before it is read, and how it is written whole, are stated once, in
+// numbertheory/README.md ("The factorisation records"). A record read here is only
+// a claim, which the cache checks as it checks a fresh one. Nothing here may stop
+// a search: a directory that cannot be made or written makes Store do nothing.
 #pragma once
 
 #include "numbertheory/FactoringProcess.h"

@@ -1,8 +1,9 @@
-// The program's entry point: the application object, its one window, the event
-// loop. Whatever happens, the program ends with exit code 0.
+// The program's entry point: the application object, its one window with the
+// memory of where its last search stopped, the event loop. Whatever happens, the program ends with exit code 0.
 #include "app/ProcessEnd.h"
 #include "platform/Application.h"
 #include "ui/Orvalis.h"
+#include "ui/SearchMemory.h"
 #include "ui/Version.h"
 
 namespace {
@@ -17,6 +18,7 @@ void runWindow(int argc, char* argv[])
         TMainForm* window = nullptr;
         application.CreateForm(&window);
         MainForm = window; // the workers' way to it
+        new TSearchMemory(*window, TSearchMemory::UserFile());
         application.Run();
     } catch (const Exception& exception) {
         application.ShowException(exception);

@@ -152,6 +152,7 @@ void TMainForm::FormCreate(QObject*)
 // not come.
 void TMainForm::FormClose(QObject*)
 {
+    if (Started) emit SearchLeft(static_cast<int>(Pow));
     Started = false;
     TerminateWorkers(Cores_In_System);
     FactorisationCache::Shared().SearchStopped();
@@ -233,6 +234,7 @@ void TMainForm::StopSearch()
     Start_Pow_CB->setEnabled(true);
     Button1->setText("Старт!"_a.toQString());
     Started = false;
+    emit SearchLeft(static_cast<int>(Pow));
     Pow = StrToInt(Start_Pow_CB->Text());
     TerminateWorkers(Cores_Count);
     FactorisationCache::Shared().SearchStopped();

@@ -97,6 +97,9 @@ signals:
     // Emitted on the interface thread, once a pass, when the factorisation of
     // 2^n - 1 cannot be had, for this reason: the pass of exponent n scans.
     void FactorisationUnavailable(int n, FactorisationCache::Reason reason);
+    // Emitted on the interface thread when a running search is stopped or its window
+    // closed, with the exponent it was testing or was about to test.
+    void SearchLeft(int n);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -48,8 +48,8 @@ AnsiString ConsoleProgress::text(const std::vector<AnsiString>& outlook) const
     const bool estimated = reported_ && reported_->percent > 0;
     AnsiString line = "n = "_a + IntToStr(n_) + ": "_a;
     if (reported_) line += IntToStr(reported_->percent) + "%, "_a;
-    line += "Прошло: "_a + TimeToStr(Now() - opened_) + ", Осталось: "_a
-          + (estimated ? TimeToStr(reported_->remaining) : "—"_a);
+    line += "Прошло: "_a + SpanToStr(Now() - opened_) + ", Осталось: "_a
+          + (estimated ? SpanToStr(reported_->remaining) : "—"_a);
     for (std::size_t i = 0; i < outlook.size(); ++i) line += (i == 0 ? " | "_a : " "_a) + outlook[i];
     return line;
 }

@@ -54,8 +54,8 @@ const AnsiString& TimeCaption(TDateTime finish, TDateTime past, TDateTime left)
     if (!shown || shown->finish != finishSeconds || shown->past != pastSeconds || shown->left != leftSeconds
         || shown->locale != locale)
         shown = Shown{finishSeconds, pastSeconds, leftSeconds, locale,
-                      "Финишное время: "_a + DateTimeToStr(finish) + ". Прошло: "_a + TimeToStr(past)
-                          + ", Осталось: "_a + TimeToStr(left)};
+                      "Финишное время: "_a + DateTimeToStr(finish) + ". Прошло: "_a + SpanToStr(past)
+                          + ", Осталось: "_a + SpanToStr(left)};
     return shown->caption;
 }
 

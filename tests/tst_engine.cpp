@@ -577,7 +577,7 @@ void EngineTest::outlookWords_data()
     QTest::newRow("all found") << false << 30 << 30 << 10.0 << false << false
                                << pairs("30 из 30; по их темпу осталось около 00:00:00.");
     QTest::newRow("days to come") << false << 1000000 << 1 << 1.0 << false << false
-                                  << pairs("1 из 1000000; по их темпу осталось около 11 сут. 13:46:39.");
+                                  << pairs("1 из 1000000; по их темпу осталось около 277:46:39.");
     QTest::newRow("the factoriser failed: the pass scans")
         << false << -1 << 0 << 5.0 << false << true
         << QStringList{line("Разложение 2^300 - 1 на простые множители недоступно: процесс разложения не запустился "

@@ -15,6 +15,8 @@
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QScrollBar>
+#include <QTextCursor>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include <cmath>
@@ -99,7 +101,8 @@ private slots:
     void anchorsKeepDistancesOrStretch_data();
     void anchorsKeepDistancesOrStretch();
     void memoUndoBringsBackWhatWasCleared();
-    void memoFollowsNewLinesOnlyFromTheBottom();
+    void memoFollowsNewLinesFromTheEnd_data();
+    void memoFollowsNewLinesFromTheEnd();
     void windowPlacedWithinTheScreen_data();
     void windowPlacedWithinTheScreen();
     void gaugeDrawsWholeDevicePixels_data();
@@ -435,8 +438,22 @@ void PlatformTest::memoUndoBringsBackWhatWasCleared()
     QApplication::activePopupWidget()->close();
 }
 
-void PlatformTest::memoFollowsNewLinesOnlyFromTheBottom()
+void PlatformTest::memoFollowsNewLinesFromTheEnd_data()
 {
+    QTest::addColumn<QString>("way");
+    QTest::newRow("the scroll bar's arrow") << "arrow";
+    QTest::newRow("Ctrl+End") << "ctrl+end";
+    QTest::newRow("the wheel") << "wheel";
+    QTest::newRow("a taller view") << "taller";
+    QTest::newRow("a narrower view, at the end already") << "narrower";
+}
+
+// A reader who scrolled up keeps their place while lines come; once the view is at
+// the end, whichever way it got there, new lines are followed and the last one is
+// shown whole.
+void PlatformTest::memoFollowsNewLinesFromTheEnd()
+{
+    QFETCH(QString, way);
     TMemo memo(nullptr);
     memo.resize(300, 120);
     memo.show();
@@ -451,11 +468,39 @@ void PlatformTest::memoFollowsNewLinesOnlyFromTheBottom()
     memo.AddLine("still above"_a);
     QCOMPARE(bar->value(), 10);
 
-    bar->setValue(bar->maximum());
-    const int bottomBefore = bar->maximum();
-    memo.AddLine("followed"_a);
-    QVERIFY(bar->maximum() > bottomBefore);
+    if (way == QLatin1String("arrow")) {
+        while (bar->value() < bar->maximum()) bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    } else if (way == QLatin1String("ctrl+end")) {
+        QTest::keyClick(&memo, Qt::Key_End, Qt::ControlModifier);
+    } else if (way == QLatin1String("wheel")) {
+        for (int turn = 0; turn < 200 && bar->value() < bar->maximum(); ++turn) {
+            const QPointF inside(10, 10);
+            QWheelEvent wheel(inside, memo.viewport()->mapToGlobal(inside), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(memo.viewport(), &wheel);
+        }
+    } else if (way == QLatin1String("taller")) {
+        bar->setValue(bar->maximum() - 2);
+        memo.resize(300, 400);
+    } else {
+        bar->setValue(bar->maximum());
+        memo.resize(150, 120);
+    }
     QCOMPARE(bar->value(), bar->maximum());
+
+    for (const char* line : {"followed", "and followed"}) {
+        memo.AddLine(AnsiString::fromUtf8(line));
+        QCOMPARE(bar->value(), bar->maximum());
+    }
+    memo.resize(memo.width() - 40, memo.height());
+    memo.AddLine("after a resize"_a);
+    QCOMPARE(bar->value(), bar->maximum());
+    QTextCursor end(memo.document());
+    end.movePosition(QTextCursor::End);
+    const QRect lastLine = memo.cursorRect(end);
+    QVERIFY2(lastLine.top() >= 0 && lastLine.bottom() < memo.viewport()->height(),
+             qPrintable(QStringLiteral("last line at %1..%2 of %3").arg(lastLine.top()).arg(lastLine.bottom())
+                            .arg(memo.viewport()->height())));
 }
 
 void PlatformTest::windowPlacedWithinTheScreen_data()

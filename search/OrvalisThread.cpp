@@ -188,6 +188,7 @@ void ThreadClass::DivisorFound(const Whole& divisor, Extended cofactor)
     MainForm->Thread_Pos[Thread_Num].store(cur);
     Synchronize([this, recorded] {
         ++MainForm->All_Finds_Count;
+        ++MainForm->Shown_Finds[Thread_Num];
         MainForm->All_Delitel_Count += recorded;
         MainForm->Shown_Tallies[Thread_Num] += static_cast<std::uint64_t>(recorded);
         ShowProgress();

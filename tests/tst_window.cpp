@@ -752,11 +752,23 @@ void WindowTest::gaugeAndEstimateMeasureThePassesWork()
     if (listed) {
         const std::int64_t toCome = findsByTrialDivision(n);
         QCOMPARE(gauge, static_cast<int>(shown * 100 / toCome));
-        TDateTime listingBegan = form->Threads[0]->Listing_Began.load();
-        for (int i = 1; i < workers; ++i) listingBegan = std::min(listingBegan, form->Threads[i]->Listing_Began.load());
-        const double atTheirRate = (reportedAt - listingBegan) * static_cast<double>(toCome - shown) / shown;
-        QVERIFY2(std::abs(form->Left_Time - atTheirRate) <= 1e-9,
-                 qPrintable(QStringLiteral("%1 against %2 days").arg(form->Left_Time).arg(atTheirRate)));
+        // The longest of the workers' with finds still to come, each at its own rate;
+        // the gauge's estimate while one of them has shown none.
+        std::optional<double> atTheirRates = 0.0;
+        for (int i = 0; i < workers; ++i) {
+            const ThreadClass* worker = form->Threads[i];
+            const std::int64_t left = worker->Finds_To_Come.load() - form->Shown_Finds[i];
+            if (left <= 0) continue;
+            if (form->Shown_Finds[i] == 0) {
+                atTheirRates.reset();
+                break;
+            }
+            atTheirRates = std::max(*atTheirRates, (reportedAt - worker->Listing_Began.load())
+                                                       * static_cast<double>(left) / form->Shown_Finds[i]);
+        }
+        const double expected = atTheirRates.value_or(ThreadClass::LeftTimeFor(gauge, form->Past_Time));
+        QVERIFY2(std::abs(form->Left_Time - expected) <= 1e-9,
+                 qPrintable(QStringLiteral("%1 against %2 days").arg(form->Left_Time).arg(expected)));
     } else {
         QCOMPARE(form->Left_Time, ThreadClass::LeftTimeFor(gauge, form->Past_Time));
     }

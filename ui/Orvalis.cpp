@@ -284,6 +284,7 @@ void TMainForm::Timer1Timer(QObject*)
     All_Delitel_Count = 0;
     Shown_Tallies.fill(0);
     All_Finds_Count = 0;
+    Shown_Finds.fill(0);
     Progress_Shown = false;
     Beyond_Reach = false;
     Outlook.Open(static_cast<int>(Pow));

@@ -220,6 +220,7 @@ private slots:
     void exceptionInAHandlerIsShownAndTheLoopGoesOn();
     void workerEndedByAnExceptionStopsTheSearch();
     void passesOpenAndEndAsValues();
+    void stopDuringAWaitTakesTheWaitingTextAway();
     void resumeOffersWhereTheLastSearchStopped();
     void stopAndVerdictsRememberOnlyPastTheList_data();
     void stopAndVerdictsRememberOnlyPastTheList();
@@ -795,6 +796,8 @@ void WindowTest::passWaitingForItsFactorisationSaysSo()
     const auto waited = [&] { return waiting.match(form->Time_ST->text()).captured(1); };
     QVERIFY(waitFor([&] { return !waited().isEmpty(); }));
     QCOMPARE(form->ProgressBar1->Progress(), 0);
+    QCOMPARE(form->All_Delitel_Count_ST->text(), QStringLiteral("0"));
+    QCOMPARE(form->FoundedDelitel_ST->text(), QStringLiteral("0 | "));
     const QString firstShown = waited();
     QTRY_VERIFY_WITH_TIMEOUT(waited() != firstShown, kLoadedMachineMs);
 
@@ -949,6 +952,29 @@ void WindowTest::passesOpenAndEndAsValues()
     click(form->Button1);
     QCOMPARE(events.mid(0, 8), (QStringList{"opened 3", "verdict 3", "opened 4", "verdict 4", "opened 5",
                                             "verdict 5", "opened 6", "verdict 6"}));
+}
+
+// The pass stopped while it waited keeps its gauge and tallies, as any stopped
+// pass does, and its time panel no longer says it waits.
+void WindowTest::stopDuringAWaitTakesTheWaitingTextAway()
+{
+    Watchdog watchdog("a stop while a pass waits for its factorisation");
+    KeepFactorisationPending(44);
+    FormFixture form;
+    form->show();
+    QVERIFY(form.runOnePass(36, 2));
+    form.launchOnePass(44, 2);
+    QVERIFY(waitFor([&] { return form->Time_ST->text().startsWith(text("Ждём разложения 2^44 - 1")); }));
+    QCOMPARE(form->FoundedDelitel_ST->text(), QStringLiteral("0 | 0 | "));
+    click(form->Button1);
+    QVERIFY(!form->Started);
+    const QRegularExpression stopped(text("^Поиск прерван во время ожидания разложения\\. Прошло: \\d\\d:\\d\\d:\\d\\d$"));
+    QVERIFY2(stopped.match(form->Time_ST->text()).hasMatch(), qPrintable(form->Time_ST->text()));
+    QTest::qWait(600); // past the wait display's refresh
+    QVERIFY2(stopped.match(form->Time_ST->text()).hasMatch(), qPrintable(form->Time_ST->text()));
+    QCOMPARE(form->ProgressBar1->Progress(), 0);
+    QCOMPARE(form->All_Delitel_Count_ST->text(), QStringLiteral("0"));
+    QCOMPARE(form->FoundedDelitel_ST->text(), QStringLiteral("0 | 0 | "));
 }
 
 namespace {

@@ -65,6 +65,11 @@ AnsiString PassOutlook::WaitingCaption(TDateTime waited) const
     return AwaitingWords() + " Прошло: "_a + SpanToStr(waited);
 }
 
+AnsiString PassOutlook::StoppedWaitingCaption(TDateTime waited)
+{
+    return "Поиск прерван во время ожидания разложения. Прошло: "_a + SpanToStr(waited);
+}
+
 AnsiString PassOutlook::EndlessCaption(TDateTime waited) const
 {
     return BeyondReachWords() + " "_a + kNeverEnds + ". Прошло: "_a + SpanToStr(waited);

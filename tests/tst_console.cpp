@@ -243,6 +243,8 @@ private slots:
     void errorThatStopsTheSearchEndsTheRun_data();
     void errorThatStopsTheSearchEndsTheRun();
     void unavailableFactorisationIsSaidOnce();
+    void spansAndClockTimesInEveryLocale_data();
+    void spansAndClockTimesInEveryLocale();
 };
 
 void ConsoleTest::printsEveryVerdictOfItsRange_data()
@@ -923,6 +925,11 @@ void ConsoleTest::logUsesLatinDigitsInEveryLocale_data()
     QTest::newRow("Arabic, Egypt") << "ar_EG.UTF-8";
     QTest::newRow("Persian, Iran") << "fa_IR.UTF-8";
     QTest::newRow("Russian") << "ru_RU.UTF-8";
+    QTest::newRow("Japanese") << "ja_JP.UTF-8";
+    QTest::newRow("Korean") << "ko_KR.UTF-8";
+    QTest::newRow("Thai") << "th_TH.UTF-8";
+    QTest::newRow("Chinese, Taiwan") << "zh_TW.UTF-8";
+    QTest::newRow("Spanish") << "es_ES.UTF-8";
 }
 
 void ConsoleTest::logUsesLatinDigitsInEveryLocale()
@@ -938,7 +945,9 @@ void ConsoleTest::logUsesLatinDigitsInEveryLocale()
         QVERIFY2(lines.filter(text("Начинаем поиск делителей числа ") + candidate(n) + "....").size() == 1,
                  qPrintable(lines.join('\n')));
     for (const QString& line : lines) {
-        QVERIFY2(!line.contains(QLatin1Char('?')), qPrintable(line));
+        QVERIFY2(!line.contains(QLatin1Char('?')) && !line.contains(QStringLiteral("()"))
+                     && !line.contains(QStringLiteral("[]")),
+                 qPrintable(line));
         for (const QChar c : line) QVERIFY2(!c.isDigit() || (c >= u'0' && c <= u'9'), qPrintable(line));
     }
 }
@@ -1060,6 +1069,40 @@ void ConsoleTest::unavailableFactorisationIsSaidOnce()
 
 // The console's own application object, so that an error escaping a handler in
 // this process ends as it ends in the console.
+void ConsoleTest::spansAndClockTimesInEveryLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("clock"); // the opening line's time, as a pattern
+    QTest::newRow("English, US") << "en_US.UTF-8" << "\\d{1,2}:\\d\\d:\\d\\d [AP]M";
+    QTest::newRow("Japanese") << "ja_JP.UTF-8" << "\\d\\d:\\d\\d:\\d\\d";
+    QTest::newRow("Russian") << "ru_RU.UTF-8" << "\\d\\d:\\d\\d:\\d\\d";
+}
+
+// The progress line's spans read "HH:MM:SS" in every locale, and the log's clock
+// times are the locale's where the 8-bit text shows them whole.
+void ConsoleTest::spansAndClockTimesInEveryLocale()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, clock);
+    PseudoTerminal terminal;
+    QProcess console;
+    terminal.becomeStandardError(console, [] { signal(SIGTERM, SIG_DFL); });
+    QProcessEnvironment environment = withExponentBeyondReach(9);
+    environment.insert(QStringLiteral("LC_ALL"), locale);
+    startConsole(console, {"--from", "9", "--workers", "1"}, environment);
+    QVERIFY(console.waitForStarted(kGenerousWait));
+    terminal.closeSlave();
+    const QRegularExpression spans(text("^n = 9: Прошло: \\d\\d:\\d\\d:\\d\\d, Осталось: — \\|"));
+    const auto lastLine = [&] { return QString::fromUtf8(terminal.received()).split(text("\r\033[K")).last(); };
+    QVERIFY(QTest::qWaitFor([&] { return spans.match(lastLine()).hasMatch(); }, kGenerousWait));
+    kill(static_cast<pid_t>(console.processId()), SIGTERM);
+    QVERIFY(console.waitForFinished(kGenerousWait));
+    const QStringList lines = outputLines(console);
+    QCOMPARE(lines.size(), 3);
+    const QRegularExpression opening(QStringLiteral("^") + clock + text(": Начинаем поиск делителей числа 511\\.\\.\\.\\.$"));
+    QVERIFY2(opening.match(lines[1]).hasMatch(), qPrintable(lines[1]));
+}
+
 int main(int argc, char* argv[])
 {
     ConsoleApplication application(argc, argv);

@@ -16,6 +16,7 @@
 #include "app/ConsoleToolkitMessages.h"
 #include "platform/Exception.h"
 #include "FormFixture.h"
+#include "Watchdog.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -191,6 +192,13 @@ public:
         return slaveStream_;
     }
 
+    // Stops the terminal's output as Ctrl-S does: the process's writes to it wait.
+    void hold()
+    {
+        const char stop = 0x13;
+        if (write(master_, &stop, 1) != 1) qFatal("the terminal could not be held");
+    }
+
     // Everything the process has written to it so far.
     const QByteArray& received()
     {
@@ -243,6 +251,8 @@ private slots:
     void errorThatStopsTheSearchEndsTheRun_data();
     void errorThatStopsTheSearchEndsTheRun();
     void unavailableFactorisationIsSaidOnce();
+    void heldStandardErrorHoldsNeitherSearchNorStop_data();
+    void heldStandardErrorHoldsNeitherSearchNorStop();
     void spansAndClockTimesInEveryLocale_data();
     void spansAndClockTimesInEveryLocale();
 };
@@ -1069,6 +1079,84 @@ void ConsoleTest::unavailableFactorisationIsSaidOnce()
 
 // The console's own application object, so that an error escaping a handler in
 // this process ends as it ends in the console.
+namespace {
+
+// A pipe of the smallest size, full, whose reader never reads: a write to it blocks.
+// Returns its ends; the caller closes them.
+std::pair<int, int> fullPipe()
+{
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) qFatal("pipe2 failed");
+    fcntl(ends[1], F_SETPIPE_SZ, 4096);
+    fcntl(ends[1], F_SETFL, O_NONBLOCK);
+    const QByteArray filler(4096, 'x');
+    while (write(ends[1], filler.constData(), static_cast<std::size_t>(filler.size())) > 0) {
+    }
+    fcntl(ends[1], F_SETFL, 0);
+    return {ends[0], ends[1]};
+}
+
+} // namespace
+
+void ConsoleTest::heldStandardErrorHoldsNeitherSearchNorStop_data()
+{
+    QTest::addColumn<QString>("held"); // "terminal": a terminal stopped by Ctrl-S; "pipe": a full pipe
+    QTest::addColumn<bool>("refusedRecord"); // the factoring thread tells of a record it refuses
+    QTest::newRow("a terminal held by Ctrl-S") << "terminal" << false;
+    QTest::newRow("a full pipe, a refused record told") << "pipe" << true;
+}
+
+// Standard error's reader takes nothing while the progress line is redrawn (every
+// quarter of a second) and the search goes on: a stop then ends the run in its
+// orderly way, every row up to it written, what standard error did not take given
+// up. An interface thread held in a write to standard error would never see the
+// stop; the bound only turns "for ever" into a failure.
+void ConsoleTest::heldStandardErrorHoldsNeitherSearchNorStop()
+{
+    QFETCH(QString, held);
+    QFETCH(bool, refusedRecord);
+    Watchdog watchdog("a run whose standard error is held", std::chrono::minutes(8));
+    QTemporaryDir cacheHome;
+    QProcessEnvironment environment = withoutDisplay();
+    if (refusedRecord) {
+        QVERIFY(QDir().mkpath(cacheHome.filePath("orvalis")));
+        QFile spoilt(cacheHome.filePath("orvalis/mersenne-12.txt"));
+        QVERIFY(spoilt.open(QIODevice::WriteOnly));
+        spoilt.write("2^12-1\n3 4000000000\n");
+        environment.insert("XDG_CACHE_HOME", cacheHome.path());
+    }
+
+    PseudoTerminal terminal;
+    QProcess console;
+    std::pair<int, int> pipe{-1, -1};
+    if (held == QLatin1String("terminal")) {
+        terminal.becomeStandardError(console, [] { signal(SIGTERM, SIG_DFL); });
+    } else {
+        pipe = fullPipe();
+        console.setChildProcessModifier([full = pipe.second] {
+            signal(SIGTERM, SIG_DFL);
+            dup2(full, STDERR_FILENO);
+        });
+    }
+    startConsole(console, {"--from", "10", "--workers", "1", "--format", "tsv"}, environment);
+    QVERIFY(console.waitForStarted(kGenerousWait));
+    if (pipe.second >= 0) close(pipe.second);
+    if (held == QLatin1String("terminal")) {
+        terminal.closeSlave();
+        terminal.hold();
+    }
+
+    QVERIFY(console.waitForReadyRead(kGenerousWait));
+    QTest::qWait(1500); // several redraws of the progress line are due by now
+
+    kill(static_cast<pid_t>(console.processId()), SIGTERM);
+    QVERIFY2(console.waitForFinished(60'000), "a stop waited for standard error's reader");
+    if (pipe.first >= 0) close(pipe.first);
+    QCOMPARE(console.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(console.exitCode(), 0);
+    compareStoppedRows(outputLines(console), 10);
+}
+
 void ConsoleTest::spansAndClockTimesInEveryLocale_data()
 {
     QTest::addColumn<QString>("locale");

@@ -221,6 +221,8 @@ private slots:
     void workerEndedByAnExceptionStopsTheSearch();
     void passesOpenAndEndAsValues();
     void stopDuringAWaitTakesTheWaitingTextAway();
+    void ctrlSSavesTheLog();
+    void perfectNumberAsksForAttentionWhenNotLookedAt();
     void resumeOffersWhereTheLastSearchStopped();
     void stopAndVerdictsRememberOnlyPastTheList_data();
     void stopAndVerdictsRememberOnlyPastTheList();
@@ -730,8 +732,8 @@ void WindowTest::gaugeAndEstimateMeasureThePassesWork_data()
 }
 
 // A pass listed from its factorisation is measured by its work: the gauge shows
-// the share of its finds shown, and the remaining time is that of the finds still
-// to come at the rate of those shown since the listing began. A pass that scans
+// the share of its finds shown, and the remaining time is the longest of the
+// workers' finds still to come, each at its own rate since its listing began. A pass that scans
 // keeps the gauge of worker 0's position and its estimate. The caption's words
 // and formats are the same for both.
 void WindowTest::gaugeAndEstimateMeasureThePassesWork()
@@ -975,6 +977,38 @@ void WindowTest::stopDuringAWaitTakesTheWaitingTextAway()
     QCOMPARE(form->ProgressBar1->Progress(), 0);
     QCOMPARE(form->All_Delitel_Count_ST->text(), QStringLiteral("0"));
     QCOMPARE(form->FoundedDelitel_ST->text(), QStringLiteral("0 | 0 | "));
+}
+
+void WindowTest::ctrlSSavesTheLog()
+{
+    Watchdog watchdog("saving the log with Ctrl+S");
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("log.txt"));
+    FormFixture form;
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(&form.form()));
+    QCOMPARE(form->SaveLogItem->shortcut(), QKeySequence(QKeySequence::Save));
+    chooseInNextFileDialog(path);
+    QTest::keyClick(form->Memo, Qt::Key_S, Qt::ControlModifier);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()), form.log().join(QLatin1Char('\n')) + QLatin1Char('\n'));
+}
+
+// The urgency hint is asked for a perfect number found while the window is not the
+// active one; neither for another verdict nor while the user looks at the window.
+void WindowTest::perfectNumberAsksForAttentionWhenNotLookedAt()
+{
+    FormFixture form;
+    QSignalSpy asked(&form.form(), &TMainForm::AttentionAsked);
+    QVERIFY(form.runOnePass(3, 1));
+    QCOMPARE(asked.count(), 1);
+    QVERIFY(form.runOnePass(4, 1));
+    QCOMPARE(asked.count(), 1);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(&form.form()));
+    QVERIFY(form.runOnePass(5, 1));
+    QCOMPARE(asked.count(), 1);
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include "numbertheory/FactorisationCache.h"
 #include "numbertheory/PassSlices.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
@@ -85,6 +86,7 @@ void TMainForm::CreateControls()
     Cores_CB = new TComboBox(this);
     ProgressBar1 = new TCGauge(this);
     SaveLogItem = new QAction("Сохранить журнал…"_a.toQString(), Memo);
+    SaveLogItem->setShortcut(QKeySequence::Save);
     Memo->addAction(SaveLogItem);
 
     StatusBar->SetPanelText(0, "Текущая степень"_a);
@@ -387,9 +389,15 @@ void TMainForm::AddLogLine(const AnsiString& line)
     Memo->AddLine(line);
 }
 
+// A perfect number found while the user looks elsewhere asks for their attention
+// (the task bar's urgency hint); the window that is looked at needs none.
 void TMainForm::VerdictShown(const PassResult& result)
 {
     emit PassVerdict(result);
+    if (result.perfect && !isActiveWindow()) {
+        QApplication::alert(this);
+        emit AttentionAsked();
+    }
 }
 
 void TMainForm::StartNextPass()

@@ -1082,7 +1082,7 @@ void WindowTest::resumeOffersWhereTheLastSearchStopped()
 
 void WindowTest::stopAndVerdictsRememberOnlyPastTheList_data()
 {
-    QTest::addColumn<int>("verdictOf"); // 0: none
+    QTest::addColumn<int>("verdictOf"); // 0: none; negative: that one's and the next one's at once
     QTest::addColumn<int>("stoppedAt"); // 0: the window closed without a stop
     QTest::addColumn<bool>("wasRemembered");
     QTest::addColumn<int>("remembered"); // 0: the file holds no place
@@ -1092,11 +1092,13 @@ void WindowTest::stopAndVerdictsRememberOnlyPastTheList_data()
     QTest::newRow("stop within the list forgets") << 0 << 40 << true << 0 << true;
     QTest::newRow("verdict past the list") << 150 << 0 << false << 151 << true;
     QTest::newRow("verdict within the list") << 100 << 0 << false << 0 << false;
+    QTest::newRow("two verdicts at once: the file is written once") << -160 << 0 << false << 161 << true;
     QTest::newRow("close while searching past the list") << 0 << -200 << false << 200 << true;
 }
 
-// Stop and close tell where the search was; a verdict tells the next exponent, so
-// a crash loses at most the running pass. Nothing a user did not cause is written.
+// Stop and close tell where the search was; a verdict tells the next exponent, at
+// most one write each few seconds, so a crash loses at most the passes of those
+// seconds and the running one. Nothing a user did not cause is written.
 void WindowTest::stopAndVerdictsRememberOnlyPastTheList()
 {
     QFETCH(int, verdictOf);
@@ -1115,7 +1117,9 @@ void WindowTest::stopAndVerdictsRememberOnlyPastTheList()
         form.runTicksByHand();
         new TSearchMemory(form.form(), file);
         click(form->Button1);
-        if (verdictOf != 0) emit form->PassVerdict(PassResult{verdictOf, false, 3, 9, 0.5});
+        if (verdictOf > 0) emit form->PassVerdict(PassResult{verdictOf, false, 3, 9, 0.5});
+        if (verdictOf < 0)
+            for (const int n : {-verdictOf, -verdictOf + 1}) emit form->PassVerdict(PassResult{n, false, 3, 9, 0.5});
         if (stoppedAt > 0) {
             form->Pow = stoppedAt;
             click(form->Button1);

@@ -44,9 +44,7 @@ TSearchMemory::TSearchMemory(TMainForm& form, QString file) : QObject(&form), fo
     connect(ResumeItem, &QAction::triggered, this, &TSearchMemory::Resume);
     connect(form_.Start_Pow_CB, &QComboBox::activated, this, &TSearchMemory::OfferedItemPicked);
     connect(&form_, &TMainForm::SearchLeft, this, &TSearchMemory::SearchLeft);
-    connect(&form_, &TMainForm::PassVerdict, this, [this](const PassResult& result) {
-        if (result.n + 1 > TMainForm::kHighestStartExponent) Write(Place{result.n + 1, form_.Cores_Count});
-    });
+    connect(&form_, &TMainForm::PassVerdict, this, [this](const PassResult& result) { VerdictShown(result.n); });
     if (const std::optional<Place> place = Read()) Offer(*place);
 }
 
@@ -110,6 +108,15 @@ void TSearchMemory::Resume()
     form_.Start_Pow_CBChange(form_.Start_Pow_CB);
     OfferedItemPicked(offeredIndex_);
     form_.Button1Click(form_.Button1);
+}
+
+// The next exponent is where the search goes on.
+void TSearchMemory::VerdictShown(int exponent)
+{
+    if (exponent + 1 <= TMainForm::kHighestStartExponent) return;
+    if (sinceVerdictWrite_.isValid() && !sinceVerdictWrite_.hasExpired(kVerdictWriteInterval)) return;
+    sinceVerdictWrite_.start();
+    Write(Place{exponent + 1, form_.Cores_Count});
 }
 
 // A stop within the list forgets the place: the list can start that search again.

@@ -4,8 +4,10 @@
 //
 // What is kept: the exponent the search was testing or was about to test, and its
 // number of workers, written when the user stops the search or closes the window
-// while it runs, and after each verdict past the exponent list's end (so a crash
-// loses at most the running pass). A search that stops within the list leaves
+// while it runs, and after verdicts past the exponent list's end, at most one each
+// kVerdictWriteInterval (the file is replaced whole and synced to disk, on the
+// interface thread; passes there may take milliseconds), so a crash loses at most
+// the passes of that interval and the running one. A search that stops within the list leaves
 // nothing: the list itself can start it again. Nothing is written that the user did
 // not cause by running a search.
 //
@@ -21,6 +23,7 @@
 // standard error.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -38,6 +41,7 @@ public:
 
     // The highest exponent taken from the file, as the console's --from takes.
     static constexpr int kHighestExponent = 8192;
+    static constexpr qint64 kVerdictWriteInterval = 5'000; // ms
     // A file larger than this is not ours.
     static constexpr qint64 kLargestFile = 4096;
 
@@ -59,6 +63,7 @@ private:
     void Offer(const Place& place);
     void OfferedItemPicked(int index);
     void SearchLeft(int exponent);
+    void VerdictShown(int exponent);
     void Write(std::optional<Place> place);
     bool FileIsOurs() const;
     void Warn(const QString& what);
@@ -68,4 +73,5 @@ private:
     std::optional<Place> offered_;
     int offeredIndex_ = -1;
     bool warned_ = false;
+    QElapsedTimer sinceVerdictWrite_;
 };

@@ -1,5 +1,7 @@
 #include "app/ConsoleProgress.h"
 
+#include "app/StandardErrorRelay.h"
+
 #include <unistd.h>
 
 #include <sys/ioctl.h>
@@ -16,7 +18,7 @@ const char* const kEraseLine = "\r\033[K";
 const AnsiString ConsoleProgress::kStopWords = "Ctrl+C, как «Стоп!»"_a;
 
 ConsoleProgress::ConsoleProgress(std::FILE* terminal)
-    : terminal_(terminal), isTerminal_(isatty(fileno(terminal)) == 1)
+    : terminal_(terminal), isTerminal_(isatty(StandardErrorRelay::Terminal(fileno(terminal))) == 1)
 {
 }
 
@@ -36,9 +38,7 @@ void ConsoleProgress::show(const std::vector<AnsiString>& outlook)
 {
     if (!isTerminal_) return;
     const AnsiString line = text(outlook);
-    wipe();
-    std::fputs(line.toUtf8().c_str(), terminal_);
-    std::fflush(terminal_);
+    write(wiping() + line.toUtf8());
     rowsShown_ = rowsOf(line.toQString().size());
     shown_ = true;
 }
@@ -48,8 +48,8 @@ AnsiString ConsoleProgress::text(const std::vector<AnsiString>& outlook) const
     const bool estimated = reported_ && reported_->percent > 0;
     AnsiString line = "n = "_a + IntToStr(n_) + ": "_a;
     if (reported_) line += IntToStr(reported_->percent) + "%, "_a;
-    line += "Прошло: "_a + TimeToStr(Now() - opened_) + ", Осталось: "_a
-          + (estimated ? TimeToStr(reported_->remaining) : "—"_a);
+    line += "Прошло: "_a + SpanToStr(Now() - opened_) + ", Осталось: "_a
+          + (estimated ? SpanToStr(reported_->remaining) : "—"_a);
     for (std::size_t i = 0; i < outlook.size(); ++i) line += (i == 0 ? " | "_a : " "_a) + outlook[i];
     return line;
 }
@@ -57,18 +57,27 @@ AnsiString ConsoleProgress::text(const std::vector<AnsiString>& outlook) const
 void ConsoleProgress::erase()
 {
     if (!shown_) return;
-    wipe();
-    std::fflush(terminal_);
+    write(wiping());
     shown_ = false;
 }
 
 // Back to the start of the line's first row, and everything from there cleared.
-void ConsoleProgress::wipe()
+std::string ConsoleProgress::wiping()
 {
-    if (rowsShown_ > 1) std::fputs(("\033[" + std::to_string(rowsShown_ - 1) + "A").c_str(), terminal_);
-    std::fputs(kEraseLine, terminal_);
-    if (rowsShown_ > 1) std::fputs("\033[J", terminal_);
+    std::string bytes;
+    if (rowsShown_ > 1) bytes += "\033[" + std::to_string(rowsShown_ - 1) + "A";
+    bytes += kEraseLine;
+    if (rowsShown_ > 1) bytes += "\033[J";
     rowsShown_ = 1;
+    return bytes;
+}
+
+// In one write, so a writer that drops what its reader cannot take now drops the
+// redraw whole or keeps it whole.
+void ConsoleProgress::write(const std::string& bytes)
+{
+    std::fputs(bytes.c_str(), terminal_);
+    std::fflush(terminal_);
 }
 
 // Each character of the line takes one column; a terminal that tells no width is
@@ -76,6 +85,6 @@ void ConsoleProgress::wipe()
 int ConsoleProgress::rowsOf(qsizetype characters) const
 {
     winsize size{};
-    if (ioctl(fileno(terminal_), TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return 1;
+    if (ioctl(StandardErrorRelay::Terminal(fileno(terminal_)), TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return 1;
     return static_cast<int>(std::max<qsizetype>(1, (characters + size.ws_col - 1) / size.ws_col));
 }

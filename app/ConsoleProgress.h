@@ -19,7 +19,8 @@
 // It is redrawn over itself (carriage return, erase to the end of the line, and the
 // rows above when the terminal wrapped it), which only a terminal shows as
 // intended; on a pipe or a file nothing is written, so captured error output holds
-// errors only. Erase it before printing anything else to the same terminal.
+// errors only. Erase it before printing anything else to the same terminal. Where
+// standard error is relayed (StandardErrorRelay), the terminal is the relay's.
 #pragma once
 
 #include "platform/AnsiString.h"
@@ -30,6 +31,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <vector>
 
 class ConsoleProgress {
@@ -49,7 +51,8 @@ public:
 
 private:
     AnsiString text(const std::vector<AnsiString>& outlook) const;
-    void wipe();
+    std::string wiping();
+    void write(const std::string& bytes);
     int rowsOf(qsizetype characters) const;
 
     std::FILE* terminal_;

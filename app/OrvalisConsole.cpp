@@ -12,12 +12,15 @@
 //
 // The stop signals are taken over before anything else happens, and kept until
 // the run is over, so a signal at any moment of the run ends in the orderly stop.
+// During the search, standard error goes through a relay (StandardErrorRelay), so
+// neither the search nor a stop waits for its reader.
 #include "app/ConsoleApplication.h"
 #include "app/ConsoleCommandLine.h"
 #include "app/ConsoleOutput.h"
 #include "app/ConsoleRun.h"
 #include "app/ConsoleStopSignals.h"
 #include "app/ConsoleToolkitMessages.h"
+#include "app/StandardErrorRelay.h"
 #include "app/ProcessEnd.h"
 #include "ui/Orvalis.h"
 #include "search/OrvalisThread.h"
@@ -130,6 +133,7 @@ int answered(const std::string& text)
 // Qt sees only the program name: every argument has been read as an option already.
 int runSearch(const ConsoleCommandLine& commandLine, char* programName, ConsoleStopSignals& stopSignals)
 {
+    StandardErrorRelay::Install();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     int qtArgumentCount = 1;
     char* qtArguments[] = {programName, nullptr};

@@ -1,5 +1,5 @@
-// The window program's entry point: the application object, its one window, the
-// event loop. Before any of them is made, --help and --version are answered, and a
+// The window program's entry point: the application object, its one window with the
+// memory of where its last search stopped, the event loop. Before any of them is made, --help and --version are answered, and a
 // machine without a display is told so and pointed to orvalis-console (Qt would
 // abort there). Exit status: 0 once the window is closed, an error at start-up
 // having been shown in a box; 1 without a display, or where the answer could not
@@ -9,6 +9,7 @@
 #include "app/WindowDisplay.h"
 #include "platform/Application.h"
 #include "ui/Orvalis.h"
+#include "ui/SearchMemory.h"
 #include "ui/Version.h"
 
 #include <cerrno>
@@ -33,6 +34,7 @@ void runWindow(int argc, char* argv[])
         TMainForm* window = nullptr;
         application.CreateForm(&window);
         MainForm = window; // the workers' way to it
+        new TSearchMemory(*window, TSearchMemory::UserFile());
         application.Run();
     } catch (const Exception& exception) {
         application.ShowException(exception);

@@ -20,11 +20,14 @@
 // then a full cache of factorisations; --cached-search alone, the search to 300 on
 // an empty cache, then to 276 and to 300 on the full one. --pass-memory [N ...]
 // prints the peak resident memory of each pass through the window (PassMemoryBench;
-// by default n = 130 to 288).
+// by default n = 130 to 288). --estimate [N ...] prints the error of the time left
+// shown at a quarter, a half and three quarters of each pass (EstimateBench; by
+// default n = 180 and 288).
 #include "ProcessorTime.h"
 #include "FindCostBench.h"
 #include "FrontierBench.h"
 #include "PassMemoryBench.h"
+#include "EstimateBench.h"
 #include "numbertheory/DivisorListing.h"
 #include "numbertheory/DivisorScan.h"
 #include "numbertheory/Extended.h"
@@ -300,6 +303,12 @@ int main(int argc, char** argv)
                                     : kCachedSearchEnds);
         return 0;
     }
+    if (argc >= 2 && std::strcmp(argv[1], "--estimate") == 0) {
+        std::vector<int> exponents;
+        for (int i = 2; i < argc; ++i) exponents.push_back(std::atoi(argv[i]));
+        BenchEstimate(exponents.empty() ? std::vector<int>{180, 288} : exponents);
+        return 0;
+    }
     if (argc >= 2 && std::strcmp(argv[1], "--pass-memory") == 0) {
         std::vector<int> exponents{130, 180, 216, 252, 288};
         if (argc > 2) exponents.clear();
@@ -311,7 +320,7 @@ int main(int argc, char** argv)
     if (!ParseOptions(argc, argv, options)) {
         std::fprintf(stderr,
                      "usage: %s [--n89 | --find-cost] [--n180] [--busy K (0 to 64)] | --frontier FROM TO | "
-                     "--cached-search [TO] | --pass-memory [N ...]\n",
+                     "--cached-search [TO] | --pass-memory [N ...] | --estimate [N ...]\n",
                      argv[0]);
         return 2;
     }

@@ -18,6 +18,25 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent)
     setUndoRedoEnabled(false);
     setReadOnly(true);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TMemo::ViewMoved);
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &TMemo::RangeChanged);
+}
+
+// Whatever moved the view (the user, a resize that shortened the range, the
+// program), it follows from now on exactly when it is at the end.
+void TMemo::ViewMoved(int value)
+{
+    following_ = value == verticalScrollBar()->maximum();
+}
+
+// New lines or a narrower view lengthen the range: a view that was at the end
+// stays there. A taller view or fewer lines shorten it, and may bring the end to
+// a view that was above it.
+void TMemo::RangeChanged()
+{
+    QScrollBar* bar = verticalScrollBar();
+    following_ = following_ || bar->value() == bar->maximum();
+    if (following_) bar->setValue(bar->maximum());
 }
 
 void TMemo::AddLine(const AnsiString& line)
@@ -46,7 +65,7 @@ void TMemo::SettleProvisionalLine()
 
 void TMemo::Append(const QString& line)
 {
-    const bool following = ViewAtBottom();
+    const bool following = following_;
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
     if (!document()->lastBlock().text().isEmpty()) cursor.insertBlock();
@@ -112,12 +131,6 @@ void TMemo::UndoClear()
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
-bool TMemo::ViewAtBottom() const
-{
-    const QScrollBar* bar = verticalScrollBar();
-    return bar->value() == bar->maximum();
-}
-
 void TMemo::mouseDoubleClickEvent(QMouseEvent* event)
 {
     QPlainTextEdit::mouseDoubleClickEvent(event);
@@ -132,6 +145,10 @@ void TMemo::keyPressEvent(QKeyEvent* event)
         return;
     }
     QPlainTextEdit::keyPressEvent(event);
+    // The cursor at the end is in view, but its line may be cut by the view's
+    // edge: the end of the text is shown whole, and followed.
+    if (event->matches(QKeySequence::MoveToEndOfDocument) || event->matches(QKeySequence::SelectEndOfDocument))
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
 // The standard menu of a read-only text, which has no Undo, headed by one of the

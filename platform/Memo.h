@@ -8,8 +8,10 @@
 // line break is not a line: DeleteLastLine then removes the line before it, and
 // AddLine fills it rather than leaving an empty line between.
 //
-// A line added scrolls into view only while the view is at the bottom, so a reader
-// who scrolled up keeps their place. The program's own lines are no undo steps:
+// New lines scroll into view whenever the view is at the end, however it got there
+// (the scroll bar, the wheel, Ctrl+End, a resize), and a resize keeps a view at the
+// end there; a reader who scrolled up keeps their place. Ctrl+End shows the whole
+// last line. The program's own lines are no undo steps:
 // undo (Ctrl+Z, or the context menu) brings back what ClearLog removed, most recent
 // clear first, ahead of the lines added since. DeleteLastLine on a cleared log
 // removes the last line that undo would bring back, as if the log had never been
@@ -58,10 +60,12 @@ protected:
 private:
     void Append(const QString& line);
     void SettleProvisionalLine();
-    bool ViewAtBottom() const;
+    void ViewMoved(int value);
+    void RangeChanged();
     void DeleteLastClearedLine();
 
     std::optional<QString> provisionalLine_; // the last line, while it may still be taken back
+    bool following_ = true;                  // the view was at the end when it last moved
 
     std::vector<QString> clearedTexts_;
 };

@@ -1,7 +1,8 @@
 // Formatting goes through the digits to_chars produces for a long double (exactly
 // rounded) and the separators and patterns of QLocale, always in Latin digits:
-// where the 8-bit text cannot hold a separator or word of the locale, the C
-// locale's stands in for it. Date-time values
+// where the 8-bit text cannot hold a separator of the locale, the C locale's stands
+// in for it, and where it cannot hold a date or time as the locale writes it, the C
+// locale's format does. Date-time values
 // are turned into whole milliseconds first, rounding to the nearest, and then split
 // into days and time of day, so 59.9996 s shows as 0:01:00 and 59.9988 s as 0:00:59.
 #include "platform/SysUtils.h"
@@ -10,8 +11,11 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QRegularExpression>
 
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cmath>
 #include <ctime>
 
@@ -65,9 +69,24 @@ QTime timeOfDay(TDateTime value)
     return QTime::fromMSecsSinceStartOfDay(static_cast<int>(wholeMilliseconds(value) % kMsPerDay));
 }
 
-QString longTimeFormat()
+// The long time format without its zone: the zone's field goes with the brackets
+// and blanks around it, so no empty brackets are left.
+QString longTimeFormat(const QLocale& locale)
 {
-    return QLocale().timeFormat(QLocale::LongFormat).remove(QLatin1Char('t')).trimmed();
+    static const QRegularExpression zone(QStringLiteral("\\s*[(\\[]?t+[)\\]]?"));
+    return locale.timeFormat(QLocale::LongFormat).remove(zone).trimmed();
+}
+
+// Whether the toolkit fills every field of a pattern: its letters outside quotes are
+// all fields it knows (a letter it does not know is printed as it stands), and a
+// 12-hour clock says which half of the day it counts.
+bool toolkitShows(const QString& pattern, QStringView fields)
+{
+    static const QRegularExpression quoted(QStringLiteral("'[^']*'"));
+    const QString bare = QString(pattern).remove(quoted);
+    for (const QChar c : bare)
+        if (c.isLetter() && !fields.contains(c)) return false;
+    return !bare.contains(QLatin1Char('h')) || bare.contains(QLatin1Char('a'), Qt::CaseInsensitive);
 }
 
 bool fitsAnsi(const QString& text)
@@ -88,14 +107,21 @@ QString withLatinDigits(const QString& text)
     return latin;
 }
 
-// The locale's text of a date or time in Latin digits; where a word of it (a
-// day-period marker, a separator) cannot be held in 8 bits, the C locale's words in
-// the locale's pattern instead.
-AnsiString inAnsi(const QString& localeText, const QString& cLocaleText)
+// The locale's text of a date or time in Latin digits, where the toolkit fills its
+// pattern and the 8-bit text holds all of it; otherwise the C locale's text, in the
+// C locale's own pattern.
+template <typename Value>
+AnsiString inAnsi(const Value& value, const QString& pattern, QStringView fields, const QString& cPattern)
 {
-    const QString shown = withLatinDigits(localeText);
-    return AnsiString::fromQString(fitsAnsi(shown) ? shown : withLatinDigits(cLocaleText));
+    if (toolkitShows(pattern, fields)) {
+        const QString shown = withLatinDigits(QLocale().toString(value, pattern));
+        if (fitsAnsi(shown)) return AnsiString::fromQString(shown);
+    }
+    return AnsiString::fromQString(QLocale::c().toString(value, cPattern));
 }
+
+constexpr QStringView kTimeFields = u"HhmszAaPp";
+constexpr QStringView kDateFields = u"dMy";
 
 // The locale's decimal separator where the 8-bit text can hold it, else a full stop.
 std::string decimalSeparator()
@@ -172,9 +198,19 @@ TDateTime Time()
 
 AnsiString TimeToStr(TDateTime value)
 {
-    const QTime time = timeOfDay(value);
-    const QString pattern = longTimeFormat();
-    return inAnsi(QLocale().toString(time, pattern), QLocale::c().toString(time, pattern));
+    return inAnsi(timeOfDay(value), longTimeFormat(QLocale()), kTimeFields, longTimeFormat(QLocale::c()));
+}
+
+// Spans past any the search can show (a thousand years) are shown as that long.
+AnsiString SpanToStr(TDateTime span)
+{
+    constexpr double kLongestDays = 365'000;
+    const double days = std::isfinite(span) ? std::min(std::fabs(span), kLongestDays) : kLongestDays;
+    const std::int64_t seconds = wholeMilliseconds(days) / 1000;
+    char text[32];
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
+                  static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
+    return AnsiString::fromBytes(text);
 }
 
 std::int64_t ShownSeconds(TDateTime value)
@@ -185,6 +221,7 @@ std::int64_t ShownSeconds(TDateTime value)
 AnsiString DateTimeToStr(TDateTime value)
 {
     const QDate date = kDayZero.addDays(wholeMilliseconds(value) / kMsPerDay);
-    const QString pattern = QLocale().dateFormat(QLocale::ShortFormat);
-    return inAnsi(QLocale().toString(date, pattern), QLocale::c().toString(date, pattern)) + " "_a + TimeToStr(value);
+    return inAnsi(date, QLocale().dateFormat(QLocale::ShortFormat), kDateFields,
+                  QLocale::c().dateFormat(QLocale::ShortFormat))
+         + " "_a + TimeToStr(value);
 }

@@ -35,12 +35,21 @@ AnsiString FloatToStr(Extended value);
 TDateTime Now();
 TDateTime Time(); // the time of day only
 
-// The long time format without a zone. A value of a day or more shows only its
-// part beyond whole days; the fraction of a second is dropped.
+// A clock time in the long time format, without its zone. A value of a day or
+// more shows only its part beyond whole days; the fraction of a second is dropped.
+// Where the locale's format holds what the 8-bit text cannot show (a word of its
+// script, a field the toolkit cannot fill, a 12-hour clock without its day period),
+// the C locale's format stands in for it whole.
 AnsiString TimeToStr(TDateTime value);
 
-// The short date format, a blank, then TimeToStr.
+// The short date format, a blank, then TimeToStr; a date format the 8-bit text
+// cannot show gives way to the C locale's as the time's does.
 AnsiString DateTimeToStr(TDateTime value);
+
+// A span of time as "HH:MM:SS", the hours going on past 24 ("25:03:07"), the same in
+// every locale; the fraction of a second is dropped. A clock time's format would
+// read a span as a time of day and drop its whole days.
+AnsiString SpanToStr(TDateTime span);
 
 // The whole seconds that TimeToStr and DateTimeToStr show of a value: two values
 // with the same whole seconds have the same texts in the same locale.

@@ -54,8 +54,8 @@ const AnsiString& TimeCaption(TDateTime finish, TDateTime past, TDateTime left)
     if (!shown || shown->finish != finishSeconds || shown->past != pastSeconds || shown->left != leftSeconds
         || shown->locale != locale)
         shown = Shown{finishSeconds, pastSeconds, leftSeconds, locale,
-                      "Финишное время: "_a + DateTimeToStr(finish) + ". Прошло: "_a + TimeToStr(past)
-                          + ", Осталось: "_a + TimeToStr(left)};
+                      "Финишное время: "_a + DateTimeToStr(finish) + ". Прошло: "_a + SpanToStr(past)
+                          + ", Осталось: "_a + SpanToStr(left)};
     return shown->caption;
 }
 
@@ -188,6 +188,7 @@ void ThreadClass::DivisorFound(const Whole& divisor, Extended cofactor)
     MainForm->Thread_Pos[Thread_Num].store(cur);
     Synchronize([this, recorded] {
         ++MainForm->All_Finds_Count;
+        ++MainForm->Shown_Finds[Thread_Num];
         MainForm->All_Delitel_Count += recorded;
         MainForm->Shown_Tallies[Thread_Num] += static_cast<std::uint64_t>(recorded);
         ShowProgress();

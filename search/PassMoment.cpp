@@ -4,6 +4,7 @@
 #include "search/OrvalisThread.h"
 #include "search/SearchWindow.h"
 
+#include <algorithm>
 #include <cmath>
 
 // Every worker of the pass waits for the same factorisation; the finds to come are
@@ -27,7 +28,9 @@ PassMoment PassMoment::Of(const SearchWindow& window, TDateTime now)
         findsToCome += finds;
         const TDateTime began = worker->Listing_Began.load();
         if (moment.listingBegan == 0 || began < moment.listingBegan) moment.listingBegan = began;
+        moment.workers[i] = {finds, window.Shown_Finds[i], began};
     }
+    moment.workerCount = window.Cores_Count;
     if (everySliceCounted) moment.findsToCome = findsToCome;
     moment.findsReported = window.All_Finds_Count;
     return moment;
@@ -41,11 +44,20 @@ int PassMoment::FindsPercent() const
     return static_cast<int>(findsReported * 100 / toCome);
 }
 
+// A worker whose finds are all shown has ended its listing, and waits for none.
 std::optional<TDateTime> PassMoment::LeftAtFindsRate() const
 {
-    if (!findsToCome || findsReported <= 0) return std::nullopt;
-    const double left = static_cast<double>(*findsToCome - findsReported);
-    const TDateTime span = (now - listingBegan) * left / static_cast<double>(findsReported);
-    if (!std::isfinite(span) || span < 0) return std::nullopt;
-    return span;
+    if (!findsToCome) return std::nullopt;
+    TDateTime longest = 0;
+    for (int i = 0; i < workerCount; ++i) {
+        const WorkerFinds& worker = workers[i];
+        const std::int64_t left = worker.toCome - worker.reported;
+        if (left <= 0) continue;
+        if (worker.reported <= 0) return std::nullopt;
+        const TDateTime span =
+            (now - worker.began) * static_cast<double>(left) / static_cast<double>(worker.reported);
+        if (!std::isfinite(span) || span < 0) return std::nullopt;
+        longest = std::max(longest, span);
+    }
+    return longest;
 }

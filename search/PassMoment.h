@@ -12,24 +12,41 @@
 // spread evenly over its trial divisors. A pass listed from its factorisation
 // spends its time on its finds, most of them far below the top of a slice, so by
 // position its gauge would sit at 0 % for almost the whole pass: it is measured by
-// its finds instead, the share reported out of those to come, and the time left at
-// the rate of those reported since the listing began.
+// its finds instead, the share reported out of those to come. The pass ends when
+// its last worker ends, and the slices hold their finds unevenly (one worker may
+// hold nearly all of them and another end in the first seconds): the time left is
+// the longest, over the workers still listing, of each one's finds to come at its
+// own rate since its listing began, not all finds at the pass's rate, which would
+// change its pace when a worker ends.
 #pragma once
 
 #include "numbertheory/FactorisationCache.h"
 #include "platform/SysUtils.h"
 
+#include "platform/SystemInfo.h"
+
+#include <array>
 #include <cstdint>
 #include <optional>
 
 class SearchWindow;
 
 struct PassMoment {
+    // What one worker's listing has told: its slice's finds (negative until
+    // counted), those shown, and when its count was made.
+    struct WorkerFinds {
+        std::int64_t toCome = -1;
+        std::int64_t reported = 0;
+        TDateTime began = 0;
+    };
+
     bool awaitingFactorisation = false;      // a worker waits for the factorisation
     std::optional<std::int64_t> findsToCome; // known once every slice is counted
     std::int64_t findsReported = 0;          // finds shown so far
     TDateTime listingBegan = 0;              // when the first slice was counted
     TDateTime now = 0;
+    int workerCount = 0;
+    std::array<WorkerFinds, kMaxWorkers> workers{};
     // Why the factorisation cannot be had, once a worker scans for want of it.
     std::optional<FactorisationCache::Reason> factorisationMissing;
 
@@ -37,8 +54,9 @@ struct PassMoment {
     static PassMoment Of(const SearchWindow& window, TDateTime now);
 
     // For a pass whose finds to come are known: the share of them reported, as the
-    // gauge's whole percent (cut toward zero), and the time left at the rate of
-    // those reported since the listing began (none before the first).
+    // gauge's whole percent (cut toward zero), and the time left, the longest of
+    // the workers' with finds still to come, each at its own rate (none while one
+    // of them has reported no find yet).
     int FindsPercent() const;
     std::optional<TDateTime> LeftAtFindsRate() const;
 };

@@ -64,6 +64,7 @@ public:
     std::int64_t All_Delitel_Count = 0;
     std::array<std::uint64_t, kMaxWorkers> Shown_Tallies{};
     std::int64_t All_Finds_Count = 0;
+    std::array<std::int64_t, kMaxWorkers> Shown_Finds{};
     // Whether a report of the running pass has drawn the gauge and the time panel:
     // until then, what the pass waits for is shown there instead.
     bool Progress_Shown = false;

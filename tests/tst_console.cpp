@@ -16,6 +16,7 @@
 #include "app/ConsoleToolkitMessages.h"
 #include "platform/Exception.h"
 #include "FormFixture.h"
+#include "Watchdog.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -191,6 +192,13 @@ public:
         return slaveStream_;
     }
 
+    // Stops the terminal's output as Ctrl-S does: the process's writes to it wait.
+    void hold()
+    {
+        const char stop = 0x13;
+        if (write(master_, &stop, 1) != 1) qFatal("the terminal could not be held");
+    }
+
     // Everything the process has written to it so far.
     const QByteArray& received()
     {
@@ -243,6 +251,10 @@ private slots:
     void errorThatStopsTheSearchEndsTheRun_data();
     void errorThatStopsTheSearchEndsTheRun();
     void unavailableFactorisationIsSaidOnce();
+    void heldStandardErrorHoldsNeitherSearchNorStop_data();
+    void heldStandardErrorHoldsNeitherSearchNorStop();
+    void spansAndClockTimesInEveryLocale_data();
+    void spansAndClockTimesInEveryLocale();
 };
 
 void ConsoleTest::printsEveryVerdictOfItsRange_data()
@@ -923,6 +935,11 @@ void ConsoleTest::logUsesLatinDigitsInEveryLocale_data()
     QTest::newRow("Arabic, Egypt") << "ar_EG.UTF-8";
     QTest::newRow("Persian, Iran") << "fa_IR.UTF-8";
     QTest::newRow("Russian") << "ru_RU.UTF-8";
+    QTest::newRow("Japanese") << "ja_JP.UTF-8";
+    QTest::newRow("Korean") << "ko_KR.UTF-8";
+    QTest::newRow("Thai") << "th_TH.UTF-8";
+    QTest::newRow("Chinese, Taiwan") << "zh_TW.UTF-8";
+    QTest::newRow("Spanish") << "es_ES.UTF-8";
 }
 
 void ConsoleTest::logUsesLatinDigitsInEveryLocale()
@@ -938,7 +955,9 @@ void ConsoleTest::logUsesLatinDigitsInEveryLocale()
         QVERIFY2(lines.filter(text("Начинаем поиск делителей числа ") + candidate(n) + "....").size() == 1,
                  qPrintable(lines.join('\n')));
     for (const QString& line : lines) {
-        QVERIFY2(!line.contains(QLatin1Char('?')), qPrintable(line));
+        QVERIFY2(!line.contains(QLatin1Char('?')) && !line.contains(QStringLiteral("()"))
+                     && !line.contains(QStringLiteral("[]")),
+                 qPrintable(line));
         for (const QChar c : line) QVERIFY2(!c.isDigit() || (c >= u'0' && c <= u'9'), qPrintable(line));
     }
 }
@@ -1060,6 +1079,118 @@ void ConsoleTest::unavailableFactorisationIsSaidOnce()
 
 // The console's own application object, so that an error escaping a handler in
 // this process ends as it ends in the console.
+namespace {
+
+// A pipe of the smallest size, full, whose reader never reads: a write to it blocks.
+// Returns its ends; the caller closes them.
+std::pair<int, int> fullPipe()
+{
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) qFatal("pipe2 failed");
+    fcntl(ends[1], F_SETPIPE_SZ, 4096);
+    fcntl(ends[1], F_SETFL, O_NONBLOCK);
+    const QByteArray filler(4096, 'x');
+    while (write(ends[1], filler.constData(), static_cast<std::size_t>(filler.size())) > 0) {
+    }
+    fcntl(ends[1], F_SETFL, 0);
+    return {ends[0], ends[1]};
+}
+
+} // namespace
+
+void ConsoleTest::heldStandardErrorHoldsNeitherSearchNorStop_data()
+{
+    QTest::addColumn<QString>("held"); // "terminal": a terminal stopped by Ctrl-S; "pipe": a full pipe
+    QTest::addColumn<bool>("refusedRecord"); // the factoring thread tells of a record it refuses
+    QTest::newRow("a terminal held by Ctrl-S") << "terminal" << false;
+    QTest::newRow("a full pipe, a refused record told") << "pipe" << true;
+}
+
+// Standard error's reader takes nothing while the progress line is redrawn (every
+// quarter of a second) and the search goes on: a stop then ends the run in its
+// orderly way, every row up to it written, what standard error did not take given
+// up. An interface thread held in a write to standard error would never see the
+// stop; the bound only turns "for ever" into a failure.
+void ConsoleTest::heldStandardErrorHoldsNeitherSearchNorStop()
+{
+    QFETCH(QString, held);
+    QFETCH(bool, refusedRecord);
+    Watchdog watchdog("a run whose standard error is held", std::chrono::minutes(8));
+    QTemporaryDir cacheHome;
+    QProcessEnvironment environment = withoutDisplay();
+    if (refusedRecord) {
+        QVERIFY(QDir().mkpath(cacheHome.filePath("orvalis")));
+        QFile spoilt(cacheHome.filePath("orvalis/mersenne-12.txt"));
+        QVERIFY(spoilt.open(QIODevice::WriteOnly));
+        spoilt.write("2^12-1\n3 4000000000\n");
+        environment.insert("XDG_CACHE_HOME", cacheHome.path());
+    }
+
+    PseudoTerminal terminal;
+    QProcess console;
+    std::pair<int, int> pipe{-1, -1};
+    if (held == QLatin1String("terminal")) {
+        terminal.becomeStandardError(console, [] { signal(SIGTERM, SIG_DFL); });
+    } else {
+        pipe = fullPipe();
+        console.setChildProcessModifier([full = pipe.second] {
+            signal(SIGTERM, SIG_DFL);
+            dup2(full, STDERR_FILENO);
+        });
+    }
+    startConsole(console, {"--from", "10", "--workers", "1", "--format", "tsv"}, environment);
+    QVERIFY(console.waitForStarted(kGenerousWait));
+    if (pipe.second >= 0) close(pipe.second);
+    if (held == QLatin1String("terminal")) {
+        terminal.closeSlave();
+        terminal.hold();
+    }
+
+    QVERIFY(console.waitForReadyRead(kGenerousWait));
+    QTest::qWait(1500); // several redraws of the progress line are due by now
+
+    kill(static_cast<pid_t>(console.processId()), SIGTERM);
+    QVERIFY2(console.waitForFinished(60'000), "a stop waited for standard error's reader");
+    if (pipe.first >= 0) close(pipe.first);
+    QCOMPARE(console.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(console.exitCode(), 0);
+    compareStoppedRows(outputLines(console), 10);
+}
+
+void ConsoleTest::spansAndClockTimesInEveryLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("clock"); // the opening line's time, as a pattern
+    QTest::newRow("English, US") << "en_US.UTF-8" << "\\d{1,2}:\\d\\d:\\d\\d [AP]M";
+    QTest::newRow("Japanese") << "ja_JP.UTF-8" << "\\d\\d:\\d\\d:\\d\\d";
+    QTest::newRow("Russian") << "ru_RU.UTF-8" << "\\d\\d:\\d\\d:\\d\\d";
+}
+
+// The progress line's spans read "HH:MM:SS" in every locale, and the log's clock
+// times are the locale's where the 8-bit text shows them whole.
+void ConsoleTest::spansAndClockTimesInEveryLocale()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, clock);
+    PseudoTerminal terminal;
+    QProcess console;
+    terminal.becomeStandardError(console, [] { signal(SIGTERM, SIG_DFL); });
+    QProcessEnvironment environment = withExponentBeyondReach(9);
+    environment.insert(QStringLiteral("LC_ALL"), locale);
+    startConsole(console, {"--from", "9", "--workers", "1"}, environment);
+    QVERIFY(console.waitForStarted(kGenerousWait));
+    terminal.closeSlave();
+    const QRegularExpression spans(text("^n = 9: Прошло: \\d\\d:\\d\\d:\\d\\d, Осталось: — \\|"));
+    const auto lastLine = [&] { return QString::fromUtf8(terminal.received()).split(text("\r\033[K")).last(); };
+    QVERIFY(QTest::qWaitFor([&] { return spans.match(lastLine()).hasMatch(); }, kGenerousWait));
+    kill(static_cast<pid_t>(console.processId()), SIGTERM);
+    QVERIFY(console.waitForFinished(kGenerousWait));
+    const QStringList lines = outputLines(console);
+    QCOMPARE(lines.size(), 3);
+    const QRegularExpression opening(QStringLiteral("^") + clock + text(": Начинаем поиск делителей числа 511\\.\\.\\.\\.$"));
+    QVERIFY2(opening.match(lines[1]).hasMatch(), qPrintable(lines[1]));
+}
+
 int main(int argc, char* argv[])
 {
     ConsoleApplication application(argc, argv);

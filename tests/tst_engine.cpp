@@ -78,6 +78,8 @@ private slots:
     void findsToComeAreThoseOfTheTrialDivision();
     void outlookWords_data();
     void outlookWords();
+    void timeLeftIsTheLastWorkersEnd_data();
+    void timeLeftIsTheLastWorkersEnd();
 };
 
 void EngineTest::slicesOfALaunch_data()
@@ -577,7 +579,7 @@ void EngineTest::outlookWords_data()
     QTest::newRow("all found") << false << 30 << 30 << 10.0 << false << false
                                << pairs("30 из 30; по их темпу осталось около 00:00:00.");
     QTest::newRow("days to come") << false << 1000000 << 1 << 1.0 << false << false
-                                  << pairs("1 из 1000000; по их темпу осталось около 11 сут. 13:46:39.");
+                                  << pairs("1 из 1000000; по их темпу осталось около 277:46:39.");
     QTest::newRow("the factoriser failed: the pass scans")
         << false << -1 << 0 << 5.0 << false << true
         << QStringList{line("Разложение 2^300 - 1 на простые множители недоступно: процесс разложения не запустился "
@@ -606,10 +608,61 @@ void EngineTest::outlookWords()
     moment.findsReported = reported;
     moment.listingBegan = kListingBegan;
     moment.now = kListingBegan + seconds / 86400;
+    moment.workerCount = 1;
+    moment.workers[0] = {findsToCome, reported, kListingBegan};
     if (unavailable) moment.factorisationMissing = FactorisationCache::Reason::Failed;
     QStringList told;
     for (const AnsiString& sentence : outlook.Words(moment, "«Стоп!»"_a)) told << sentence.toQString();
     QCOMPARE(told, words);
+}
+
+void EngineTest::timeLeftIsTheLastWorkersEnd_data()
+{
+    // Two workers; the clock stands at 10 s after the first listing began. Each
+    // worker: finds to come, finds shown, seconds when its listing began.
+    QTest::addColumn<QList<int>>("worker0");
+    QTest::addColumn<QList<int>>("worker1");
+    QTest::addColumn<double>("leftSeconds"); // negative: no estimate
+    QTest::newRow("worker 1 ended: worker 0 alone, at its own rate")
+        << QList<int>{100, 25, 0} << QList<int>{5, 5, 0} << 30.0;
+    QTest::newRow("both listing: the slower one's end")
+        << QList<int>{100, 50, 0} << QList<int>{10, 2, 0} << 40.0;
+    QTest::newRow("a worker whose listing began later, at its own rate")
+        << QList<int>{100, 90, 0} << QList<int>{10, 3, 4} << 14.0;
+    QTest::newRow("an empty slice waits for nothing")
+        << QList<int>{40, 20, 0} << QList<int>{0, 0, 0} << 10.0;
+    QTest::newRow("every find shown") << QList<int>{4, 4, 0} << QList<int>{6, 6, 0} << 0.0;
+    QTest::newRow("a worker with finds to come and none shown yet: no rate")
+        << QList<int>{100, 50, 0} << QList<int>{10, 0, 0} << -1.0;
+    QTest::newRow("a slice not yet counted: no estimate")
+        << QList<int>{100, 50, 0} << QList<int>{-1, 0, 0} << -1.0;
+}
+
+// The pass ends when its last worker does: the time left is the longest, over the
+// workers with finds still to come, of each one's at its own rate. Over all finds
+// at the pass's rate, the first row would say 25 s and the second 14.6 s.
+void EngineTest::timeLeftIsTheLastWorkersEnd()
+{
+    QFETCH(QList<int>, worker0);
+    QFETCH(QList<int>, worker1);
+    QFETCH(double, leftSeconds);
+    constexpr TDateTime kFirstBegan = 1;
+    PassMoment moment;
+    moment.now = kFirstBegan + 10 / kSecondsPerDay;
+    moment.workerCount = 2;
+    bool everyCounted = true;
+    std::int64_t toCome = 0;
+    for (int i = 0; i < 2; ++i) {
+        const QList<int>& worker = i == 0 ? worker0 : worker1;
+        moment.workers[i] = {worker[0], worker[1], kFirstBegan + worker[2] / kSecondsPerDay};
+        everyCounted = everyCounted && worker[0] >= 0;
+        toCome += worker[0];
+        moment.findsReported += worker[1];
+    }
+    if (everyCounted) moment.findsToCome = toCome;
+    const std::optional<TDateTime> left = moment.LeftAtFindsRate();
+    QCOMPARE(left.has_value(), leftSeconds >= 0);
+    if (left) QVERIFY2(std::fabs(*left * kSecondsPerDay - leftSeconds) < 1e-6, qPrintable(QString::number(*left * kSecondsPerDay)));
 }
 
 QTEST_MAIN(EngineTest)

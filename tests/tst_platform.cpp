@@ -15,9 +15,12 @@
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QScrollBar>
+#include <QTextCursor>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -83,8 +86,10 @@ private slots:
     void formattingUsesLatinDigitsInEveryLocale();
     void strToIntRejectsWhatIsNotAnInteger_data();
     void strToIntRejectsWhatIsNotAnInteger();
-    void timeToStrShowsThePartBeyondWholeDays_data();
-    void timeToStrShowsThePartBeyondWholeDays();
+    void remainingTimeShowsAsASpan_data();
+    void remainingTimeShowsAsASpan();
+    void spansKeepHoursPastADayInEveryLocale_data();
+    void spansKeepHoursPastADayInEveryLocale();
     void progressPercent_data();
     void progressPercent();
     void memoLines_data();
@@ -96,7 +101,8 @@ private slots:
     void anchorsKeepDistancesOrStretch_data();
     void anchorsKeepDistancesOrStretch();
     void memoUndoBringsBackWhatWasCleared();
-    void memoFollowsNewLinesOnlyFromTheBottom();
+    void memoFollowsNewLinesFromTheEnd_data();
+    void memoFollowsNewLinesFromTheEnd();
     void windowPlacedWithinTheScreen_data();
     void windowPlacedWithinTheScreen();
     void gaugeDrawsWholeDevicePixels_data();
@@ -206,29 +212,67 @@ void PlatformTest::strToIntRejectsWhatIsNotAnInteger()
     }
 }
 
-// The remaining-time column of the progress display, with 60 s elapsed.
-void PlatformTest::timeToStrShowsThePartBeyondWholeDays_data()
+// The remaining-time column of the progress display, with 60 s elapsed: the span
+// keeps its whole days as hours; the finish time is a clock time with its date.
+void PlatformTest::remainingTimeShowsAsASpan_data()
 {
     QTest::addColumn<int>("q");
     QTest::addColumn<double>("leftSeconds");
-    QTest::addColumn<QString>("shown");
-    QTest::addColumn<QString>("finishDay"); // of day 1 (31 Dec 1899) plus the remaining time
-    QTest::newRow("q=0") << 0 << 6000000.0 << "10:40:00" << "10 Mar 1900";
-    QTest::newRow("q=1") << 1 << 99 / 1.001 * 60 << "01:38:54" << "31 Dec 1899";
-    QTest::newRow("q=50") << 50 << 50 / 50.001 * 60 << "00:00:59" << "31 Dec 1899";
-    QTest::newRow("q=100") << 100 << 0.0 << "00:00:00" << "31 Dec 1899";
+    QTest::addColumn<QString>("span");
+    QTest::addColumn<QString>("finish"); // day 1 (31 Dec 1899, 00:00) plus the remaining time
+    QTest::newRow("q=0") << 0 << 6000000.0 << "1666:40:00" << "10 Mar 1900 10:40:00";
+    QTest::newRow("q=1") << 1 << 99 / 1.001 * 60 << "01:38:54" << "31 Dec 1899 01:38:54";
+    QTest::newRow("q=50") << 50 << 50 / 50.001 * 60 << "00:00:59" << "31 Dec 1899 00:00:59";
+    QTest::newRow("q=100") << 100 << 0.0 << "00:00:00" << "31 Dec 1899 00:00:00";
 }
 
-void PlatformTest::timeToStrShowsThePartBeyondWholeDays()
+void PlatformTest::remainingTimeShowsAsASpan()
 {
     QFETCH(int, q);
     QFETCH(double, leftSeconds);
-    QFETCH(QString, shown);
-    QFETCH(QString, finishDay);
+    QFETCH(QString, span);
+    QFETCH(QString, finish);
     const TDateTime left = ThreadClass::LeftTimeFor(q, 60 * kSecond);
     QVERIFY(std::fabs(left / kSecond - leftSeconds) < 1e-6);
-    QCOMPARE(TimeToStr(left).toQString(), shown);
-    QCOMPARE(DateTimeToStr(1 + left).toQString(), finishDay + QLatin1Char(' ') + shown);
+    QCOMPARE(SpanToStr(left).toQString(), span);
+    QCOMPARE(DateTimeToStr(1 + left).toQString(), finish);
+}
+
+// Spans read the same in every locale, and clock times in a locale's format only
+// where the 8-bit text shows it whole: no '?', no empty brackets, and a 12-hour
+// clock only with its day period (13:05:09 is past noon).
+void PlatformTest::spansKeepHoursPastADayInEveryLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("clock"); // what TimeToStr shows of 13:05:09
+    QTest::newRow("C") << "C" << "13:05:09";
+    QTest::newRow("Russian") << "ru_RU" << "13:05:09";
+    QTest::newRow("English, US") << "en_US" << "1:05:09 PM";
+    QTest::newRow("Japanese") << "ja_JP" << "13:05:09";
+    QTest::newRow("Korean") << "ko_KR" << "13:05:09";
+    QTest::newRow("Thai") << "th_TH" << "13:05:09";
+    QTest::newRow("Chinese, Taiwan") << "zh_TW" << "13:05:09";
+    QTest::newRow("Spanish") << "es_ES" << "13:05:09";
+    QTest::newRow("Persian") << "fa_IR" << "13:05:09";
+    QTest::newRow("Pashto") << "ps_AF" << "13:05:09";
+    QTest::newRow("Arabic, Egypt") << "ar_EG" << "13:05:09";
+}
+
+void PlatformTest::spansKeepHoursPastADayInEveryLocale()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, clock);
+    QLocale::setDefault(QLocale(locale));
+    const TDateTime afternoon = 45000 + (13 * 3600 + 5 * 60 + 9) * kSecond;
+    QCOMPARE(TimeToStr(afternoon).toQString(), clock);
+    const QString dated = DateTimeToStr(afternoon).toQString();
+    QVERIFY2(dated.endsWith(QLatin1Char(' ') + clock), qPrintable(dated));
+    for (const QString& never : {QStringLiteral("?"), QStringLiteral("()"), QStringLiteral("[]")})
+        QVERIFY2(!dated.contains(never), qPrintable(dated));
+    QCOMPARE(SpanToStr((25 * 3600 + 3 * 60 + 7) * kSecond).toQString(), QStringLiteral("25:03:07"));
+    QCOMPARE(SpanToStr(33 * kSecond).toQString(), QStringLiteral("00:00:33"));
+    QCOMPARE(SpanToStr(afternoon).toQString(), QStringLiteral("1080013:05:09"));
+    QCOMPARE(SpanToStr(std::numeric_limits<double>::infinity()).toQString(), QStringLiteral("8760000:00:00"));
 }
 
 void PlatformTest::progressPercent_data()
@@ -394,8 +438,22 @@ void PlatformTest::memoUndoBringsBackWhatWasCleared()
     QApplication::activePopupWidget()->close();
 }
 
-void PlatformTest::memoFollowsNewLinesOnlyFromTheBottom()
+void PlatformTest::memoFollowsNewLinesFromTheEnd_data()
 {
+    QTest::addColumn<QString>("way");
+    QTest::newRow("the scroll bar's arrow") << "arrow";
+    QTest::newRow("Ctrl+End") << "ctrl+end";
+    QTest::newRow("the wheel") << "wheel";
+    QTest::newRow("a taller view") << "taller";
+    QTest::newRow("a narrower view, at the end already") << "narrower";
+}
+
+// A reader who scrolled up keeps their place while lines come; once the view is at
+// the end, whichever way it got there, new lines are followed and the last one is
+// shown whole.
+void PlatformTest::memoFollowsNewLinesFromTheEnd()
+{
+    QFETCH(QString, way);
     TMemo memo(nullptr);
     memo.resize(300, 120);
     memo.show();
@@ -410,11 +468,39 @@ void PlatformTest::memoFollowsNewLinesOnlyFromTheBottom()
     memo.AddLine("still above"_a);
     QCOMPARE(bar->value(), 10);
 
-    bar->setValue(bar->maximum());
-    const int bottomBefore = bar->maximum();
-    memo.AddLine("followed"_a);
-    QVERIFY(bar->maximum() > bottomBefore);
+    if (way == QLatin1String("arrow")) {
+        while (bar->value() < bar->maximum()) bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    } else if (way == QLatin1String("ctrl+end")) {
+        QTest::keyClick(&memo, Qt::Key_End, Qt::ControlModifier);
+    } else if (way == QLatin1String("wheel")) {
+        for (int turn = 0; turn < 200 && bar->value() < bar->maximum(); ++turn) {
+            const QPointF inside(10, 10);
+            QWheelEvent wheel(inside, memo.viewport()->mapToGlobal(inside), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(memo.viewport(), &wheel);
+        }
+    } else if (way == QLatin1String("taller")) {
+        bar->setValue(bar->maximum() - 2);
+        memo.resize(300, 400);
+    } else {
+        bar->setValue(bar->maximum());
+        memo.resize(150, 120);
+    }
     QCOMPARE(bar->value(), bar->maximum());
+
+    for (const char* line : {"followed", "and followed"}) {
+        memo.AddLine(AnsiString::fromUtf8(line));
+        QCOMPARE(bar->value(), bar->maximum());
+    }
+    memo.resize(memo.width() - 40, memo.height());
+    memo.AddLine("after a resize"_a);
+    QCOMPARE(bar->value(), bar->maximum());
+    QTextCursor end(memo.document());
+    end.movePosition(QTextCursor::End);
+    const QRect lastLine = memo.cursorRect(end);
+    QVERIFY2(lastLine.top() >= 0 && lastLine.bottom() < memo.viewport()->height(),
+             qPrintable(QStringLiteral("last line at %1..%2 of %3").arg(lastLine.top()).arg(lastLine.bottom())
+                            .arg(memo.viewport()->height())));
 }
 
 void PlatformTest::windowPlacedWithinTheScreen_data()

@@ -6,6 +6,7 @@
 #include "Watchdog.h"
 
 #include "numbertheory/PassSlices.h"
+#include "ui/SearchMemory.h"
 
 #include <QAbstractItemView>
 #include <QClipboard>
@@ -17,11 +18,17 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolTip>
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <utility>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -213,6 +220,15 @@ private slots:
     void exceptionInAHandlerIsShownAndTheLoopGoesOn();
     void workerEndedByAnExceptionStopsTheSearch();
     void passesOpenAndEndAsValues();
+    void stopDuringAWaitTakesTheWaitingTextAway();
+    void ctrlSSavesTheLog();
+    void perfectNumberAsksForAttentionWhenNotLookedAt();
+    void resumeOffersWhereTheLastSearchStopped();
+    void stopAndVerdictsRememberOnlyPastTheList_data();
+    void stopAndVerdictsRememberOnlyPastTheList();
+    void badMemoryFileChangesNothingButTheResume_data();
+    void badMemoryFileChangesNothingButTheResume();
+    void memoryLivesInTheUsersConfiguration();
 };
 
 void WindowTest::idleStateAfterStartUp()
@@ -716,8 +732,8 @@ void WindowTest::gaugeAndEstimateMeasureThePassesWork_data()
 }
 
 // A pass listed from its factorisation is measured by its work: the gauge shows
-// the share of its finds shown, and the remaining time is that of the finds still
-// to come at the rate of those shown since the listing began. A pass that scans
+// the share of its finds shown, and the remaining time is the longest of the
+// workers' finds still to come, each at its own rate since its listing began. A pass that scans
 // keeps the gauge of worker 0's position and its estimate. The caption's words
 // and formats are the same for both.
 void WindowTest::gaugeAndEstimateMeasureThePassesWork()
@@ -739,11 +755,23 @@ void WindowTest::gaugeAndEstimateMeasureThePassesWork()
     if (listed) {
         const std::int64_t toCome = findsByTrialDivision(n);
         QCOMPARE(gauge, static_cast<int>(shown * 100 / toCome));
-        TDateTime listingBegan = form->Threads[0]->Listing_Began.load();
-        for (int i = 1; i < workers; ++i) listingBegan = std::min(listingBegan, form->Threads[i]->Listing_Began.load());
-        const double atTheirRate = (reportedAt - listingBegan) * static_cast<double>(toCome - shown) / shown;
-        QVERIFY2(std::abs(form->Left_Time - atTheirRate) <= 1e-9,
-                 qPrintable(QStringLiteral("%1 against %2 days").arg(form->Left_Time).arg(atTheirRate)));
+        // The longest of the workers' with finds still to come, each at its own rate;
+        // the gauge's estimate while one of them has shown none.
+        std::optional<double> atTheirRates = 0.0;
+        for (int i = 0; i < workers; ++i) {
+            const ThreadClass* worker = form->Threads[i];
+            const std::int64_t left = worker->Finds_To_Come.load() - form->Shown_Finds[i];
+            if (left <= 0) continue;
+            if (form->Shown_Finds[i] == 0) {
+                atTheirRates.reset();
+                break;
+            }
+            atTheirRates = std::max(*atTheirRates, (reportedAt - worker->Listing_Began.load())
+                                                       * static_cast<double>(left) / form->Shown_Finds[i]);
+        }
+        const double expected = atTheirRates.value_or(ThreadClass::LeftTimeFor(gauge, form->Past_Time));
+        QVERIFY2(std::abs(form->Left_Time - expected) <= 1e-9,
+                 qPrintable(QStringLiteral("%1 against %2 days").arg(form->Left_Time).arg(expected)));
     } else {
         QCOMPARE(form->Left_Time, ThreadClass::LeftTimeFor(gauge, form->Past_Time));
     }
@@ -770,6 +798,8 @@ void WindowTest::passWaitingForItsFactorisationSaysSo()
     const auto waited = [&] { return waiting.match(form->Time_ST->text()).captured(1); };
     QVERIFY(waitFor([&] { return !waited().isEmpty(); }));
     QCOMPARE(form->ProgressBar1->Progress(), 0);
+    QCOMPARE(form->All_Delitel_Count_ST->text(), QStringLiteral("0"));
+    QCOMPARE(form->FoundedDelitel_ST->text(), QStringLiteral("0 | "));
     const QString firstShown = waited();
     QTRY_VERIFY_WITH_TIMEOUT(waited() != firstShown, kLoadedMachineMs);
 
@@ -924,6 +954,258 @@ void WindowTest::passesOpenAndEndAsValues()
     click(form->Button1);
     QCOMPARE(events.mid(0, 8), (QStringList{"opened 3", "verdict 3", "opened 4", "verdict 4", "opened 5",
                                             "verdict 5", "opened 6", "verdict 6"}));
+}
+
+// The pass stopped while it waited keeps its gauge and tallies, as any stopped
+// pass does, and its time panel no longer says it waits.
+void WindowTest::stopDuringAWaitTakesTheWaitingTextAway()
+{
+    Watchdog watchdog("a stop while a pass waits for its factorisation");
+    KeepFactorisationPending(44);
+    FormFixture form;
+    form->show();
+    QVERIFY(form.runOnePass(36, 2));
+    form.launchOnePass(44, 2);
+    QVERIFY(waitFor([&] { return form->Time_ST->text().startsWith(text("Ждём разложения 2^44 - 1")); }));
+    QCOMPARE(form->FoundedDelitel_ST->text(), QStringLiteral("0 | 0 | "));
+    click(form->Button1);
+    QVERIFY(!form->Started);
+    const QRegularExpression stopped(text("^Поиск прерван во время ожидания разложения\\. Прошло: \\d\\d:\\d\\d:\\d\\d$"));
+    QVERIFY2(stopped.match(form->Time_ST->text()).hasMatch(), qPrintable(form->Time_ST->text()));
+    QTest::qWait(600); // past the wait display's refresh
+    QVERIFY2(stopped.match(form->Time_ST->text()).hasMatch(), qPrintable(form->Time_ST->text()));
+    QCOMPARE(form->ProgressBar1->Progress(), 0);
+    QCOMPARE(form->All_Delitel_Count_ST->text(), QStringLiteral("0"));
+    QCOMPARE(form->FoundedDelitel_ST->text(), QStringLiteral("0 | 0 | "));
+}
+
+void WindowTest::ctrlSSavesTheLog()
+{
+    Watchdog watchdog("saving the log with Ctrl+S");
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("log.txt"));
+    FormFixture form;
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(&form.form()));
+    QCOMPARE(form->SaveLogItem->shortcut(), QKeySequence(QKeySequence::Save));
+    chooseInNextFileDialog(path);
+    QTest::keyClick(form->Memo, Qt::Key_S, Qt::ControlModifier);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()), form.log().join(QLatin1Char('\n')) + QLatin1Char('\n'));
+}
+
+// The urgency hint is asked for a perfect number found while the window is not the
+// active one; neither for another verdict nor while the user looks at the window.
+void WindowTest::perfectNumberAsksForAttentionWhenNotLookedAt()
+{
+    FormFixture form;
+    QSignalSpy asked(&form.form(), &TMainForm::AttentionAsked);
+    QVERIFY(form.runOnePass(3, 1));
+    QCOMPARE(asked.count(), 1);
+    QVERIFY(form.runOnePass(4, 1));
+    QCOMPARE(asked.count(), 1);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(&form.form()));
+    QVERIFY(form.runOnePass(5, 1));
+    QCOMPARE(asked.count(), 1);
+}
+
+namespace {
+
+// The remembered place of a memory file, or none when it holds no valid one.
+std::optional<std::pair<int, int>> rememberedIn(const QString& file)
+{
+    const QSettings settings(file, QSettings::IniFormat);
+    bool exponentRead = false, workersRead = false;
+    const int exponent = settings.value(QStringLiteral("LastSearch/Exponent")).toInt(&exponentRead);
+    const int workers = settings.value(QStringLiteral("LastSearch/Workers")).toInt(&workersRead);
+    if (!exponentRead || !workersRead) return std::nullopt;
+    return std::pair{exponent, workers};
+}
+
+void remember(const QString& file, int exponent, int workers)
+{
+    QSettings settings(file, QSettings::IniFormat);
+    settings.setValue(QStringLiteral("LastSearch/Exponent"), exponent);
+    settings.setValue(QStringLiteral("LastSearch/Workers"), workers);
+}
+
+} // namespace
+
+// A place past the list's end is one more item at its end and one action away; the
+// window otherwise opens as without it. The action picks both choices and starts.
+void WindowTest::resumeOffersWhereTheLastSearchStopped()
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("orvalis/orvalis.conf"));
+    QVERIFY(QDir().mkpath(folder.filePath(QStringLiteral("orvalis"))));
+    remember(file, 293, 2);
+    FormFixture form;
+    form.runTicksByHand();
+    auto* memory = new TSearchMemory(form.form(), file);
+    const int workers = std::min(2, static_cast<int>(form->Cores_In_System));
+
+    QCOMPARE(form->Start_Pow_CB->count(), 131);
+    QCOMPARE(form->Start_Pow_CB->itemText(130), QStringLiteral("293"));
+    QVERIFY(form->Start_Pow_CB->itemData(130, Qt::ToolTipRole).toString().contains(text("прошлый поиск")));
+    QCOMPARE(form->Start_Pow_CB->currentText(), QStringLiteral("3"));
+    QCOMPARE(form->Cores_CB->currentText(), QStringLiteral("1"));
+    QCOMPARE(form.log(), QStringList{text("Количество ядер в системе: %1").arg(form->Cores_In_System)});
+    QCOMPARE(form->Pow, Extended(3));
+    QVERIFY(form->Memo->actions().contains(memory->ResumeItem));
+    QCOMPARE(memory->ResumeItem->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
+
+    // Picking the item picks the workers it ran with.
+    pick(form->Start_Pow_CB, 130);
+    QCOMPARE(form->Pow, Extended(293));
+    QCOMPARE(form->Cores_Count, workers);
+    pick(form->Start_Pow_CB, 2);
+    pick(form->Cores_CB, 0);
+
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(&form.form()));
+    QTest::keyClick(&form.form(), Qt::Key_R, Qt::ControlModifier);
+    QVERIFY(form->Started);
+    QCOMPARE(form->Pow, Extended(293));
+    QCOMPARE(form->Cores_Count, workers);
+    QCOMPARE(form->Start_Pow_CB->currentText(), QStringLiteral("293"));
+    QCOMPARE(form->Cores_CB->currentText(), QString::number(workers));
+
+    // While it runs the action does nothing; the stop keeps the place.
+    memory->Resume();
+    QVERIFY(form->Started);
+    click(form->Button1);
+    QCOMPARE(form->Pow, Extended(293));
+    QVERIFY(rememberedIn(file) == std::pair(293, workers));
+}
+
+void WindowTest::stopAndVerdictsRememberOnlyPastTheList_data()
+{
+    QTest::addColumn<int>("verdictOf"); // 0: none; negative: that one's and the next one's at once
+    QTest::addColumn<int>("stoppedAt"); // 0: the window closed without a stop
+    QTest::addColumn<bool>("wasRemembered");
+    QTest::addColumn<int>("remembered"); // 0: the file holds no place
+    QTest::addColumn<bool>("fileMade");
+    QTest::newRow("stop past the list") << 0 << 140 << false << 140 << true;
+    QTest::newRow("stop at the list's last") << 0 << 130 << false << 0 << false;
+    QTest::newRow("stop within the list forgets") << 0 << 40 << true << 0 << true;
+    QTest::newRow("verdict past the list") << 150 << 0 << false << 151 << true;
+    QTest::newRow("verdict within the list") << 100 << 0 << false << 0 << false;
+    QTest::newRow("two verdicts at once: the file is written once") << -160 << 0 << false << 161 << true;
+    QTest::newRow("close while searching past the list") << 0 << -200 << false << 200 << true;
+}
+
+// Stop and close tell where the search was; a verdict tells the next exponent, at
+// most one write each few seconds, so a crash loses at most the passes of those
+// seconds and the running one. Nothing a user did not cause is written.
+void WindowTest::stopAndVerdictsRememberOnlyPastTheList()
+{
+    QFETCH(int, verdictOf);
+    QFETCH(int, stoppedAt);
+    QFETCH(bool, wasRemembered);
+    QFETCH(int, remembered);
+    QFETCH(bool, fileMade);
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("orvalis/orvalis.conf"));
+    if (wasRemembered) {
+        QVERIFY(QDir().mkpath(folder.filePath(QStringLiteral("orvalis"))));
+        remember(file, 300, 1);
+    }
+    {
+        FormFixture form;
+        form.runTicksByHand();
+        new TSearchMemory(form.form(), file);
+        click(form->Button1);
+        if (verdictOf > 0) emit form->PassVerdict(PassResult{verdictOf, false, 3, 9, 0.5});
+        if (verdictOf < 0)
+            for (const int n : {-verdictOf, -verdictOf + 1}) emit form->PassVerdict(PassResult{n, false, 3, 9, 0.5});
+        if (stoppedAt > 0) {
+            form->Pow = stoppedAt;
+            click(form->Button1);
+        } else if (stoppedAt < 0) {
+            form->Pow = -stoppedAt;
+            form->show();
+            form->close();
+        }
+    }
+    QCOMPARE(QFileInfo::exists(file), fileMade);
+    const auto place = rememberedIn(file);
+    QCOMPARE(place.has_value(), remembered != 0);
+    if (place) QVERIFY(*place == std::pair(remembered, 1));
+
+    FormFixture next;
+    new TSearchMemory(next.form(), file);
+    QCOMPARE(next->Start_Pow_CB->count(), remembered > 130 ? 131 : 130);
+}
+
+void WindowTest::badMemoryFileChangesNothingButTheResume_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("not INI") << "file" << QByteArray("[LastSearch\nExponent=200\nWorkers=1\n");
+    QTest::newRow("exponent not a number") << "file" << QByteArray("[LastSearch]\nExponent=abc\nWorkers=1\n");
+    QTest::newRow("exponent too high") << "file" << QByteArray("[LastSearch]\nExponent=99999999999\nWorkers=1\n");
+    QTest::newRow("no workers") << "file" << QByteArray("[LastSearch]\nExponent=200\nWorkers=0\n");
+    QTest::newRow("too large") << "file" << QByteArray("[LastSearch]\nExponent=200\nWorkers=1\n") + QByteArray(5000, ';');
+    QTest::newRow("a link") << "link" << QByteArray("[LastSearch]\nExponent=200\nWorkers=1\n");
+    QTest::newRow("a FIFO") << "fifo" << QByteArray();
+    QTest::newRow("a folder") << "folder" << QByteArray();
+}
+
+// A file that is not a small regular file with a valid place is not obeyed, says
+// so once, and leaves the window as without it; the next place written replaces it
+// where it can be replaced, and a link's target is never written through.
+void WindowTest::badMemoryFileChangesNothingButTheResume()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, content);
+    Watchdog watchdog("a bad memory file"); // a FIFO read would block
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("orvalis.conf"));
+    const QString target = folder.filePath(QStringLiteral("elsewhere.conf"));
+    if (kind == QLatin1String("file") || kind == QLatin1String("link")) {
+        QFile written(kind == QLatin1String("link") ? target : file);
+        QVERIFY(written.open(QIODevice::WriteOnly));
+        written.write(content);
+    }
+    if (kind == QLatin1String("link")) QVERIFY(QFile::link(target, file));
+    if (kind == QLatin1String("fifo")) QCOMPARE(mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    if (kind == QLatin1String("folder")) QVERIFY(QDir().mkpath(file));
+
+    FormFixture form;
+    form.runTicksByHand();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^orvalis: the remembered search in .*")));
+    auto* memory = new TSearchMemory(form.form(), file);
+    QVERIFY(!memory->Offered());
+    QCOMPARE(form->Start_Pow_CB->count(), 130);
+    QCOMPARE(form->Start_Pow_CB->currentText(), QStringLiteral("3"));
+    QCOMPARE(form.log().size(), 1);
+
+    click(form->Button1);
+    form->Pow = 170;
+    click(form->Button1);
+    QVERIFY(!form->Started);
+    QCOMPARE(form.log().last(), text("Поиск прерван!"));
+    if (kind == QLatin1String("folder")) return;
+    QVERIFY(QFileInfo(file).isFile() && !QFileInfo(file).isSymLink());
+    QVERIFY(rememberedIn(file) == std::pair(170, 1));
+    if (kind == QLatin1String("link")) {
+        QFile untouched(target);
+        QVERIFY(untouched.open(QIODevice::ReadOnly));
+        QCOMPARE(untouched.readAll(), content);
+    }
+}
+
+// The file is the user's configuration folder's, as XDG_CONFIG_HOME names it.
+void WindowTest::memoryLivesInTheUsersConfiguration()
+{
+    QTemporaryDir folder;
+    const QByteArray before = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.path()));
+    const QString file = TSearchMemory::UserFile();
+    qputenv("XDG_CONFIG_HOME", before);
+    QCOMPARE(file, QDir(folder.path()).filePath(QStringLiteral("orvalis/orvalis.conf")));
 }
 
 int main(int argc, char* argv[])

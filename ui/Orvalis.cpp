@@ -14,6 +14,7 @@
 #include "numbertheory/FactorisationCache.h"
 #include "numbertheory/PassSlices.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
@@ -85,6 +86,7 @@ void TMainForm::CreateControls()
     Cores_CB = new TComboBox(this);
     ProgressBar1 = new TCGauge(this);
     SaveLogItem = new QAction("Сохранить журнал…"_a.toQString(), Memo);
+    SaveLogItem->setShortcut(QKeySequence::Save);
     Memo->addAction(SaveLogItem);
 
     StatusBar->SetPanelText(0, "Текущая степень"_a);
@@ -152,6 +154,7 @@ void TMainForm::FormCreate(QObject*)
 // not come.
 void TMainForm::FormClose(QObject*)
 {
+    if (Started) emit SearchLeft(static_cast<int>(Pow));
     Started = false;
     TerminateWorkers(Cores_In_System);
     FactorisationCache::Shared().SearchStopped();
@@ -233,6 +236,7 @@ void TMainForm::StopSearch()
     Start_Pow_CB->setEnabled(true);
     Button1->setText("Старт!"_a.toQString());
     Started = false;
+    emit SearchLeft(static_cast<int>(Pow));
     Pow = StrToInt(Start_Pow_CB->Text());
     TerminateWorkers(Cores_Count);
     FactorisationCache::Shared().SearchStopped();
@@ -282,6 +286,7 @@ void TMainForm::Timer1Timer(QObject*)
     All_Delitel_Count = 0;
     Shown_Tallies.fill(0);
     All_Finds_Count = 0;
+    Shown_Finds.fill(0);
     Progress_Shown = false;
     Beyond_Reach = false;
     Outlook.Open(static_cast<int>(Pow));
@@ -384,9 +389,15 @@ void TMainForm::AddLogLine(const AnsiString& line)
     Memo->AddLine(line);
 }
 
+// A perfect number found while the user looks elsewhere asks for their attention
+// (the task bar's urgency hint); the window that is looked at needs none.
 void TMainForm::VerdictShown(const PassResult& result)
 {
     emit PassVerdict(result);
+    if (result.perfect && !isActiveWindow()) {
+        QApplication::alert(this);
+        emit AttentionAsked();
+    }
 }
 
 void TMainForm::StartNextPass()

@@ -57,7 +57,7 @@ public:
     TStaticText* StaticText1;
     TComboBox* Cores_CB;
     TCGauge* ProgressBar1;
-    // «Сохранить журнал…» in the log's context menu.
+    // «Сохранить журнал…» in the log's context menu, and Ctrl+S.
     QAction* SaveLogItem;
 
     // What the running pass's workers have told of its end, kept on the interface
@@ -97,6 +97,12 @@ signals:
     // Emitted on the interface thread, once a pass, when the factorisation of
     // 2^n - 1 cannot be had, for this reason: the pass of exponent n scans.
     void FactorisationUnavailable(int n, FactorisationCache::Reason reason);
+    // Emitted on the interface thread when a running search is stopped or its window
+    // closed, with the exponent it was testing or was about to test.
+    void SearchLeft(int n);
+    // Emitted on the interface thread when the window has asked for the user's
+    // attention: a perfect number was found while it was not the active window.
+    void AttentionAsked();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

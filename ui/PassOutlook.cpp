@@ -7,20 +7,7 @@
 
 namespace {
 
-constexpr std::int64_t kWholeSecondsPerDay = 86400;
-
 const AnsiString kNeverEnds = "Этот проход не закончится никогда"_a;
-
-// A span of time in whole seconds, days included: TimeToStr shows only the part
-// within a day.
-AnsiString SpanText(TDateTime span)
-{
-    const std::int64_t seconds = std::llround(span * kWholeSecondsPerDay);
-    const AnsiString time =
-        TimeToStr(static_cast<double>(seconds % kWholeSecondsPerDay) / kWholeSecondsPerDay);
-    if (seconds < kWholeSecondsPerDay) return time;
-    return IntToStr(seconds / kWholeSecondsPerDay) + " сут. "_a + time;
-}
 
 AnsiString UnavailableWhy(FactorisationCache::Reason reason)
 {
@@ -75,12 +62,17 @@ AnsiString PassOutlook::UnavailableWords(FactorisationCache::Reason reason) cons
 
 AnsiString PassOutlook::WaitingCaption(TDateTime waited) const
 {
-    return AwaitingWords() + " Прошло: "_a + SpanText(waited);
+    return AwaitingWords() + " Прошло: "_a + SpanToStr(waited);
+}
+
+AnsiString PassOutlook::StoppedWaitingCaption(TDateTime waited)
+{
+    return "Поиск прерван во время ожидания разложения. Прошло: "_a + SpanToStr(waited);
 }
 
 AnsiString PassOutlook::EndlessCaption(TDateTime waited) const
 {
-    return BeyondReachWords() + " "_a + kNeverEnds + ". Прошло: "_a + SpanText(waited);
+    return BeyondReachWords() + " "_a + kNeverEnds + ". Прошло: "_a + SpanToStr(waited);
 }
 
 // The finds are divisors up to the search limit, each with its cofactor: pairs,
@@ -91,5 +83,5 @@ AnsiString PassOutlook::FindsWords(const PassMoment& moment)
                            + IntToStr(*moment.findsToCome);
     const std::optional<TDateTime> left = moment.LeftAtFindsRate();
     if (!left) return found + "."_a;
-    return found + "; по их темпу осталось около "_a + SpanText(*left) + "."_a;
+    return found + "; по их темпу осталось около "_a + SpanToStr(*left) + "."_a;
 }

@@ -35,6 +35,8 @@ public:
     // its factorisation, or that it can never end; waited is the pass's time so far.
     AnsiString WaitingCaption(TDateTime waited) const;
     AnsiString EndlessCaption(TDateTime waited) const;
+    // What the time panel keeps of a pass stopped while it waited.
+    static AnsiString StoppedWaitingCaption(TDateTime waited);
 
 private:
     AnsiString AwaitingWords() const;

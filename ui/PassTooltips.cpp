@@ -60,7 +60,7 @@ bool TPassTooltips::PassRunning() const
 
 AnsiString TPassTooltips::PassLines() const
 {
-    AnsiString lines = "Прошло с начала прохода: "_a + TimeToStr(Now() - form_.Start_Time)
+    AnsiString lines = "Прошло с начала прохода: "_a + SpanToStr(Now() - form_.Start_Time)
                      + "\nПоток 0 дошёл до делителя "_a + FloatToStr(form_.Threads[0]->Live_Pos.load());
     for (const AnsiString& sentence : form_.OutlookWords(kStopWords)) lines += "\n"_a + sentence;
     return lines;

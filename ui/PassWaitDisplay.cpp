@@ -2,6 +2,9 @@
 #include "ui/PassWaitDisplay.h"
 
 #include "ui/Orvalis.h"
+#include "search/OrvalisThread.h"
+
+#include <utility>
 
 namespace {
 
@@ -16,10 +19,12 @@ TPassWaitDisplay::TPassWaitDisplay(TMainForm& form) : QObject(&form), form_(form
     connect(&refresh_, &QTimer::timeout, this, &TPassWaitDisplay::Refresh);
     connect(&form_, &TMainForm::PassOpened, this, &TPassWaitDisplay::Watch);
     connect(&form_, &TMainForm::PassBeyondReach, this, &TPassWaitDisplay::Watch);
+    connect(&form_, &TMainForm::SearchLeft, this, &TPassWaitDisplay::SearchLeft);
 }
 
 void TPassWaitDisplay::Watch()
 {
+    waitShown_ = false;
     refresh_.start();
     Refresh();
 }
@@ -34,5 +39,15 @@ void TPassWaitDisplay::Refresh()
     if (form_.Progress_Shown) return refresh_.stop();
     if (!PassMoment::Of(form_, now).awaitingFactorisation) return;
     form_.ProgressBar1->SetProgress(0);
+    if (!waitShown_) form_.Threads[0]->ShowDelitel(); // the pass's tallies, all nought
     form_.Time_ST->SetCaption(form_.Outlook.WaitingCaption(now - form_.Start_Time));
+    waitShown_ = true;
+}
+
+// Stopped while the panel says the pass waits: it no longer does.
+void TPassWaitDisplay::SearchLeft()
+{
+    if (!std::exchange(waitShown_, false) || form_.Progress_Shown || form_.Outlook.BeyondReach()) return;
+    refresh_.stop();
+    form_.Time_ST->SetCaption(form_.Outlook.StoppedWaitingCaption(Now() - form_.Start_Time));
 }

@@ -18,6 +18,7 @@
 #include "app/ConsoleRun.h"
 #include "app/ConsoleStopSignals.h"
 #include "app/ConsoleToolkitMessages.h"
+#include "app/AddressSpaceLimit.h"
 #include "app/ProcessEnd.h"
 #include "ui/Orvalis.h"
 #include "search/OrvalisThread.h"
@@ -215,5 +216,6 @@ int runProgram(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
+    FitAddressSpaceLimit();
     EndProcess(runProgram(argc, argv));
 }

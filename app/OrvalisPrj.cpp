@@ -1,5 +1,6 @@
 // The program's entry point: the application object, its one window, the event
 // loop. Whatever happens, the program ends with exit code 0.
+#include "app/AddressSpaceLimit.h"
 #include "app/ProcessEnd.h"
 #include "platform/Application.h"
 #include "ui/Orvalis.h"
@@ -29,6 +30,7 @@ void runWindow(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
+    FitAddressSpaceLimit();
     runWindow(argc, argv);
     EndProcess(0);
 }

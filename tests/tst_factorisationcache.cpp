@@ -15,6 +15,7 @@
 #include "numbertheory/KnownFactorisations.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -294,6 +295,8 @@ private slots:
     void childKilledFromOutsideIsStartedAgain();
     void oneChildAtATimeAndNoneUnwanted();
     void cacheDestroyedWhileFactoringEndsItsChild();
+    void childStartedByHandSaysWhyItWillNotRun_data();
+    void childStartedByHandSaysWhyItWillNotRun();
     void memoryStaysFlatOverManyFactorisations();
 };
 
@@ -861,6 +864,35 @@ void FactorisationCacheTest::cacheDestroyedWhileFactoringEndsItsChild()
     }
     QVERIFY(FactoringChildren().empty());
     QVERIFY(!HoldsAGoodRecord(FactorisationStore(directory.path().toStdString()), kPass + 1));
+}
+
+void FactorisationCacheTest::childStartedByHandSaysWhyItWillNotRun_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("nothing after the option") << QStringList{};
+    QTest::newRow("no budget") << QStringList{"1"};
+    QTest::newRow("a parent that is not a number") << QStringList{"me", "10", "15"};
+    QTest::newRow("a budget past 2^32") << QStringList{"1", "99999999999", "15"};
+    QTest::newRow("a number with a sign") << QStringList{"1", "10", "-15"};
+    QTest::newRow("not started by the parent it names") << QStringList{"1", "10", "15"};
+}
+
+// The factoring child's option given by hand (the test's own image holds the
+// child's entry, as the programs do): one line on standard error saying why,
+// exit status 4, nothing factored.
+void FactorisationCacheTest::childStartedByHandSaysWhyItWillNotRun()
+{
+    QFETCH(QStringList, arguments);
+    Watchdog watchdog("a factoring child started by hand");
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), QStringList{"--orvalis-factoring-child"} + arguments);
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 4);
+    QVERIFY(child.readAllStandardOutput().isEmpty());
+    const QByteArray said = child.readAllStandardError();
+    QVERIFY2(said.startsWith("orvalis: --orvalis-factoring-child ") && said.endsWith("\n") && said.count('\n') == 1,
+             said.constData());
 }
 
 // 200 factorisations, each on a thread of its own: what the process keeps of them

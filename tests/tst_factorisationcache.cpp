@@ -15,7 +15,6 @@
 #include "numbertheory/KnownFactorisations.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -23,8 +22,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -884,13 +885,31 @@ void FactorisationCacheTest::childStartedByHandSaysWhyItWillNotRun()
 {
     QFETCH(QStringList, arguments);
     Watchdog watchdog("a factoring child started by hand");
-    QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), QStringList{"--orvalis-factoring-child"} + arguments);
-    QVERIFY(child.waitForFinished(60000));
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(child.exitCode(), 4);
-    QVERIFY(child.readAllStandardOutput().isEmpty());
-    const QByteArray said = child.readAllStandardError();
+    QTemporaryDir directory;
+    const QByteArray output = QFile::encodeName(directory.filePath("output")),
+                     error = QFile::encodeName(directory.filePath("error"));
+    // Started as the program starts its children (a fork of this threaded process
+    // is what ThreadSanitizer refuses).
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.constData(), O_WRONLY | O_CREAT, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, error.constData(), O_WRONLY | O_CREAT, 0600);
+    std::vector<std::string> words{"orvalis-test", "--orvalis-factoring-child"};
+    for (const QString& argument : arguments) words.push_back(argument.toStdString());
+    std::vector<char*> pointers;
+    for (std::string& word : words) pointers.push_back(word.data());
+    pointers.push_back(nullptr);
+    pid_t child = -1;
+    const int failed = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, pointers.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    QCOMPARE(failed, 0);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 4);
+    QVERIFY(ReadFile(directory.filePath("output")).isEmpty());
+    const QByteArray said = ReadFile(directory.filePath("error"));
     QVERIFY2(said.startsWith("orvalis: --orvalis-factoring-child ") && said.endsWith("\n") && said.count('\n') == 1,
              said.constData());
 }

@@ -20,6 +20,7 @@
 #include "app/ConsoleRun.h"
 #include "app/ConsoleStopSignals.h"
 #include "app/ConsoleToolkitMessages.h"
+#include "app/AddressSpaceLimit.h"
 #include "app/StandardErrorRelay.h"
 #include "app/ProcessEnd.h"
 #include "ui/Orvalis.h"
@@ -33,6 +34,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -82,6 +84,28 @@ void reportRefusedRecord(const FactorisationCache::RefusedRecord& record)
 {
     std::fprintf(stderr, "orvalis-console: the factorisation record %s is refused (%s): 2^%u - 1 is factored afresh\n",
                  ConsoleCommandLine::escaped(record.path).c_str(), record.why, record.exponent);
+}
+
+// Told once, on the first factoring thread, in the place of a refused record per
+// exponent.
+void reportUnusableStore(const std::string& directory, const char* why)
+{
+    std::fprintf(stderr, "orvalis-console: the cache folder %s cannot be used (%s): factorisations are not kept "
+                         "between runs\n",
+                 ConsoleCommandLine::escaped(directory).c_str(), why);
+}
+
+// Told on the factoring thread that checked the table's claim; the first only, since
+// a table that fails once is damaged, and each exponent it fails for is factored
+// instead.
+void reportRefusedKnownFactorisation(unsigned exponent)
+{
+    static std::atomic_flag told;
+    if (told.test_and_set()) return;
+    std::fprintf(stderr,
+                 "orvalis-console: the built-in factorisation of 2^%u - 1 fails its check and is not used: it is "
+                 "factored instead, as is any other exponent for which the built-in table fails\n",
+                 exponent);
 }
 
 void reportFailure(const QString& message)
@@ -141,6 +165,8 @@ int runSearch(const ConsoleCommandLine& commandLine, char* programName, ConsoleS
     InstallQtTranslation(application);
     placeBeyondReachForTests();
     FactorisationCache::Shared().OnRefusedRecord(reportRefusedRecord);
+    FactorisationCache::Shared().OnRefusedKnownFactorisation(reportRefusedKnownFactorisation);
+    FactorisationCache::Shared().OnUnusableStore(reportUnusableStore);
     ConsoleOutput output(STDOUT_FILENO, &ConsoleStopSignals::Arrived);
     ConsoleRun run(commandLine, output);
     TMainForm form([&run](TMainForm& made) { run.Listen(made); });
@@ -194,5 +220,6 @@ int runProgram(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
+    FitAddressSpaceLimit();
     EndProcess(runProgram(argc, argv));
 }

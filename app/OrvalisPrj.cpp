@@ -1,9 +1,11 @@
-// The window program's entry point: the application object, its one window with the
-// memory of where its last search stopped, the event loop. Before any of them is made, --help and --version are answered, and a
-// machine without a display is told so and pointed to orvalis-console (Qt would
-// abort there). Exit status: 0 once the window is closed, an error at start-up
+// The window program's entry point: the application object, its one window with
+// the memory of where its last search stopped, the event loop. Before any of them
+// is made, --help and --version are answered, and a machine without a display is
+// told so and pointed to orvalis-console (Qt would abort there). Exit status: 0 once the window is closed, an error at start-up
 // having been shown in a box; 1 without a display, or where the answer could not
-// be written.
+// be written. Under an address-space limit the process's reservations are
+// fitted to it first.
+#include "app/AddressSpaceLimit.h"
 #include "app/ProcessEnd.h"
 #include "app/WindowCommandLine.h"
 #include "app/WindowDisplay.h"
@@ -75,5 +77,6 @@ int runProgram(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
+    FitAddressSpaceLimit();
     EndProcess(runProgram(argc, argv));
 }

@@ -1,10 +1,12 @@
 // Timing each factorisation by processor time (the child's and the proving
-// thread's), so that other work on the machine does not count; and the console
+// thread's), so that other work on the machine does not count, from the source the
+// cache takes it from (the built-in table where it covers n, else FLINT and PARI); and the console
 // run twice on a cache directory of its own, never the user's.
 #include "FrontierBench.h"
 
 #include "ProcessorTime.h"
 
+#include "numbertheory/KnownFactorisations.h"
 #include "numbertheory/MersenneFactorisation.h"
 
 #include <sys/resource.h>
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,24 +29,32 @@ struct FrontierRow {
     double factoring; // s of the child's processor time
     double proving;   // s of this thread's processor time
     const char* outcome;
+    const char* source;
 };
 
 FrontierRow MeasureExponent(unsigned n)
 {
     const double childrenBefore = ChildrenSeconds(), threadBefore = ThreadSeconds();
-    FactoringAttempt attempt = MersenneFactorisation::Attempt(n);
+    const char* source = "table";
+    FactoringAttempt attempt{FactoringStatus::Failed, {}};
+    if (std::optional<FactorList> known = KnownFactorisations::Embedded().Claim(n))
+        attempt = {FactoringStatus::Factored, std::move(*known)};
+    else {
+        source = "factoring";
+        attempt = MersenneFactorisation::Attempt(n);
+    }
     const double factoring = ChildrenSeconds() - childrenBefore + ThreadSeconds() - threadBefore;
     const double provingBefore = ThreadSeconds();
     const char* outcome = "failed";
     if (attempt.status == FactoringStatus::BeyondBudget) outcome = "beyond budget";
     if (attempt.status == FactoringStatus::Factored)
         outcome = MersenneFactorisation::Checked(n, std::move(attempt.factors)) ? "proven" : "refused";
-    return {n, factoring, ThreadSeconds() - provingBefore, outcome};
+    return {n, factoring, ThreadSeconds() - provingBefore, outcome, source};
 }
 
 void PrintRow(const FrontierRow& row)
 {
-    std::printf("%5u %12.3f %10.3f  %s\n", row.n, row.factoring, row.proving, row.outcome);
+    std::printf("%5u %12.3f %10.3f  %s (%s)\n", row.n, row.factoring, row.proving, row.outcome, row.source);
 }
 
 double RunConsole(const std::string& command, int& lines)
@@ -62,12 +73,17 @@ double RunConsole(const std::string& command, int& lines)
 
 void BenchFactoringFrontier(unsigned from, unsigned to)
 {
-    std::printf("    n  factoring s  proving s  outcome\n");
+    std::printf("    n  factoring s  proving s  outcome (source)\n");
     std::vector<FrontierRow> rows;
+    double factoring = 0, proving = 0;
     for (unsigned n = from; n <= to; ++n) {
         rows.push_back(MeasureExponent(n));
         PrintRow(rows.back());
+        factoring += rows.back().factoring;
+        proving += rows.back().proving;
     }
+    std::printf("\nin all, n = %u to %u: factoring %.3f s, proving %.3f s of processor time\n", from, to, factoring,
+                proving);
     std::ranges::sort(rows, [](const FrontierRow& a, const FrontierRow& b) {
         return a.factoring + a.proving > b.factoring + b.proving;
     });

@@ -11,10 +11,14 @@
 // directory, no shared memory, no environment; it dies with the thread that waits
 // for it. Nothing it inherits changes it: its report travels above the standard
 // descriptors, every signal is at its default and unblocked, its memory is
-// bounded and it is the first the kernel ends when memory runs out. One child
-// runs at a time in the process, the others wait their turn, and a child nobody
-// wants any more is ended. What it reports is only a claim: its primes are proven
-// and its product is checked by MersenneFactorisation.
+// bounded and it is the first the kernel ends when memory runs out. The parent
+// holds it through a pidfd, so a signal or a wait never reaches another process
+// that took its process id, and puts an inherited ignored SIGCHLD back to its
+// default first, so the child's end can be read. One child runs at a time in the
+// process, the others wait their turn, and a child nobody wants any more is ended,
+// as is one whose report cannot be read. What it reports is only a claim: its
+// primes are proven and its product is checked by MersenneFactorisation. The
+// child's own side is FactoringChild.
 #pragma once
 
 #include "numbertheory/WholeNumber.h"

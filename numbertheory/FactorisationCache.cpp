@@ -1,24 +1,29 @@
-// The cache's entries, the detached factoring threads, what is wanted, and the
-// polling wait.
+// The cache's entries, its factoring threads, what is wanted, and the polling wait.
 #include "numbertheory/FactorisationCache.h"
 
+#include "numbertheory/KnownFactorisations.h"
+
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
 FactorisationCache& FactorisationCache::Shared()
 {
-    // Never destroyed: a factoring thread may still run while the process exits.
-    static FactorisationCache* const cache = new FactorisationCache(ProgramSources());
-    return *cache;
+    static FactorisationCache cache(ProgramSources());
+    return cache;
 }
 
 FactorisationCache::Sources FactorisationCache::ProgramSources()
 {
-    return {[](unsigned exponent, const FactoringProcess::Wanted& wanted) {
+    // The table is made before any cache that uses it, and so outlives it: a
+    // cache's destructor still lets its threads finish.
+    const KnownFactorisations& table = KnownFactorisations::Embedded();
+    return {[&table](unsigned exponent) { return table.Claim(exponent); },
+            [](unsigned exponent, const FactoringProcess::Wanted& wanted) {
                 return MersenneFactorisation::Attempt(exponent, FactoringProcess::kBudgetSeconds, wanted);
             },
-            [](std::function<void()> work) { std::thread(std::move(work)).detach(); },
-            FactorisationStore(FactorisationStore::UserDirectory())};
+            [](std::function<void(std::stop_token)> work) { return std::jthread(std::move(work)); },
+            FactorisationStore::User()};
 }
 
 namespace {
@@ -30,6 +35,20 @@ constexpr char kFailsTheCheck[] = "its factor list fails the check";
 FactorisationCache::FactorisationCache(Sources sources) : sources_(std::move(sources))
 {
     sources_.store.SweepAbandoned();
+}
+
+// The threads are taken out under the lock (none is started after), asked to
+// stop, and joined as they go, without the lock, which they take to settle.
+FactorisationCache::~FactorisationCache()
+{
+    std::map<std::uint64_t, std::jthread> threads;
+    {
+        std::lock_guard lock(mutex_);
+        closing_ = true;
+        fetchedAhead_ = 0;
+        threads.swap(threads_);
+    }
+    for (auto& [number, thread] : threads) thread.request_stop();
 }
 
 void FactorisationCache::OnRefusedRecord(std::function<void(const RefusedRecord&)> notice)
@@ -46,6 +65,46 @@ void FactorisationCache::TellRefused(const RefusedRecord& record)
         notice = refusedRecordNotice_;
     }
     if (notice) notice(record);
+}
+
+void FactorisationCache::OnUnusableStore(std::function<void(const std::string& directory, const char* why)> notice)
+{
+    std::lock_guard lock(mutex_);
+    unusableStoreNotice_ = std::move(notice);
+}
+
+void FactorisationCache::CheckStoreOnce()
+{
+    std::function<void(const std::string&, const char*)> notice;
+    {
+        std::lock_guard lock(mutex_);
+        if (storeChecked_) return;
+        storeChecked_ = true;
+        notice = unusableStoreNotice_;
+    }
+    if (const char* why = sources_.store.Unusable(); why && notice) notice(sources_.store.Directory(), why);
+}
+
+void FactorisationCache::OnRefusedKnownFactorisation(std::function<void(unsigned exponent)> notice)
+{
+    std::lock_guard lock(mutex_);
+    refusedKnownNotice_ = std::move(notice);
+}
+
+std::optional<FactorisationCache::Resolution> FactorisationCache::FromTable(unsigned exponent)
+{
+    if (!sources_.known) return std::nullopt;
+    std::optional<FactorList> claim = sources_.known(exponent);
+    if (!claim) return std::nullopt;
+    Resolution resolution = Checked(exponent, std::move(*claim));
+    if (resolution.factorisation) return resolution;
+    std::function<void(unsigned)> notice;
+    {
+        std::lock_guard lock(mutex_);
+        notice = refusedKnownNotice_;
+    }
+    if (notice) notice(exponent);
+    return std::nullopt;
 }
 
 FactorisationCache::Answer FactorisationCache::Await(unsigned exponent, const std::function<bool()>& keepWaiting)
@@ -81,10 +140,15 @@ std::map<unsigned, FactorisationCache::Entry>::iterator FactorisationCache::Star
     Entry& state = entry->second;
     if (state.computing) return entry;
     if (state.done && state.resolution.reason != Reason::Failed) return entry;
+    JoinEndedLocked();
     state.done = false;
     state.computing = true;
     try {
-        sources_.startDetached([this, exponent] { Compute(exponent); });
+        if (closing_) throw std::runtime_error("the cache is being destroyed");
+        const std::uint64_t number = nextThread_++;
+        threads_.emplace(number, sources_.startThread([this, exponent, number](std::stop_token stop) {
+            Compute(exponent, number, stop);
+        }));
     } catch (...) {
         state.computing = false;
         state.done = true; // no thread: unavailable this time
@@ -100,17 +164,24 @@ bool FactorisationCache::WantedLocked(unsigned exponent) const
     return entry != entries_.end() && entry->second.waiters > 0;
 }
 
-bool FactorisationCache::Wanted(unsigned exponent)
+// An ended thread has left Compute's last lock: joining it waits for nothing.
+void FactorisationCache::JoinEndedLocked()
 {
-    std::lock_guard lock(mutex_);
-    return WantedLocked(exponent);
+    for (const std::uint64_t number : ended_) threads_.erase(number);
+    ended_.clear();
 }
 
-bool FactorisationCache::PauseWhileWanted(unsigned exponent)
+bool FactorisationCache::Wanted(unsigned exponent, const std::stop_token& stop)
+{
+    std::lock_guard lock(mutex_);
+    return !stop.stop_requested() && WantedLocked(exponent);
+}
+
+bool FactorisationCache::PauseWhileWanted(unsigned exponent, const std::stop_token& stop)
 {
     std::unique_lock lock(mutex_);
     const auto end = std::chrono::steady_clock::now() + kPauseBeforeRestart;
-    while (WantedLocked(exponent)) {
+    while (!stop.stop_requested() && WantedLocked(exponent)) {
         if (std::chrono::steady_clock::now() >= end) return true;
         settled_.wait_for(lock, kStopPollInterval);
     }
@@ -132,11 +203,11 @@ void FactorisationCache::KeepPending(unsigned exponent)
     entry.done = false;
 }
 
-void FactorisationCache::Compute(unsigned exponent) noexcept
+void FactorisationCache::Compute(unsigned exponent, std::uint64_t thread, const std::stop_token& stop) noexcept
 {
     std::optional<Resolution> resolution;
     try {
-        resolution = Resolve(exponent);
+        resolution = Resolve(exponent, stop);
     } catch (...) {
         resolution = Resolution{}; // Reason::Failed
     }
@@ -145,10 +216,14 @@ void FactorisationCache::Compute(unsigned exponent) noexcept
     else
         Abandon(exponent);
     MersenneFactorisation::ReleaseThreadMemory();
+    std::lock_guard lock(mutex_);
+    ended_.push_back(thread);
 }
 
-std::optional<FactorisationCache::Resolution> FactorisationCache::Resolve(unsigned exponent)
+std::optional<FactorisationCache::Resolution> FactorisationCache::Resolve(unsigned exponent,
+                                                                          const std::stop_token& stop)
 {
+    CheckStoreOnce();
     FactorisationStore::Loaded recorded = sources_.store.Load(exponent);
     if (recorded.claim) {
         Resolution resolution = Checked(exponent, std::move(*recorded.claim));
@@ -156,7 +231,11 @@ std::optional<FactorisationCache::Resolution> FactorisationCache::Resolve(unsign
         recorded.refusal = kFailsTheCheck;
     }
     if (recorded.refusal) TellRefused({exponent, sources_.store.RecordPath(exponent), recorded.refusal});
-    FactoringAttempt attempt = FactorRestartingKilledChildren(exponent);
+    if (std::optional<Resolution> known = FromTable(exponent)) {
+        sources_.store.Store(exponent, known->factorisation->Factors());
+        return known;
+    }
+    FactoringAttempt attempt = FactorRestartingKilledChildren(exponent, stop);
     switch (attempt.status) {
     case FactoringStatus::Abandoned: return std::nullopt;
     case FactoringStatus::BeyondBudget: return Resolution{nullptr, Reason::BeyondBudget};
@@ -172,13 +251,13 @@ std::optional<FactorisationCache::Resolution> FactorisationCache::Resolve(unsign
 
 // A child that died of a signal it did not ask for (another process's, the
 // kernel's when memory ran out) would most likely succeed another time.
-FactoringAttempt FactorisationCache::FactorRestartingKilledChildren(unsigned exponent)
+FactoringAttempt FactorisationCache::FactorRestartingKilledChildren(unsigned exponent, const std::stop_token& stop)
 {
-    const FactoringProcess::Wanted wanted = [this, exponent] { return Wanted(exponent); };
+    const FactoringProcess::Wanted wanted = [this, exponent, &stop] { return Wanted(exponent, stop); };
     for (int start = 1;; ++start) {
         FactoringAttempt attempt = sources_.factor(exponent, wanted);
         if (attempt.status != FactoringStatus::Killed || start == kChildStarts) return attempt;
-        if (!PauseWhileWanted(exponent)) return {FactoringStatus::Abandoned, {}};
+        if (!PauseWhileWanted(exponent, stop)) return {FactoringStatus::Abandoned, {}};
     }
 }
 

@@ -2,12 +2,14 @@
 // kept until the process ends and on disk between runs, never in the way of a Stop.
 //
 // The first worker to ask for an exponent starts its factorisation on a thread of
-// its own, detached and owned by the cache, which is never destroyed: a
-// factorisation may take minutes (2^277 − 1), and nobody ever waits for that
-// thread. The thread first reads the exponent's record from the disk store and
+// its own, owned by the cache: nobody ever waits for that thread but the cache's
+// destructor, which asks every thread to stop (a factoring child is then ended,
+// a wait for one given up) and joins them. The thread first reads the exponent's record from the disk store and
 // checks it; without a good one (a refused record is told to whoever asked,
-// OnRefusedRecord) it has the number factored and stores what passes the check in
-// the record's place. Once n is settled, n + 1, the search's next pass, is fetched ahead. A
+// OnRefusedRecord) it takes the factorisation from the table built into the
+// program (KnownFactorisations, every n up to 1206), and where that has none or its
+// claim fails the check, it has the number factored; what passes the check is
+// stored in the record's place. Once n is settled, n + 1, the search's next pass, is fetched ahead. A
 // worker waits for the answer by polling its own stop condition, so Stop, a new
 // Start or closing the window never wait for a factorisation. A factorisation is
 // wanted while a worker waits for it, or while it is the one fetched ahead of the
@@ -24,12 +26,16 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
+#include <thread>
+#include <vector>
 
 class FactorisationCache {
 public:
@@ -55,17 +61,25 @@ public:
     };
 
     // Where the cache gets its factorisations and threads: the program's own, or a
-    // test's faults.
+    // test's faults. known, when set, claims a factor list from a table of published
+    // factorisations, or none for an exponent it does not cover.
     struct Sources {
+        std::function<std::optional<FactorList>(unsigned exponent)> known;
         std::function<FactoringAttempt(unsigned exponent, const FactoringProcess::Wanted& wanted)> factor;
-        std::function<void(std::function<void()> work)> startDetached;
+        std::function<std::jthread(std::function<void(std::stop_token)> work)> startThread;
         FactorisationStore store;
     };
-    // PARI under its budget, std::thread, the user's cache directory.
+    // The table built into the program, FLINT and PARI under its budget,
+    // std::thread, the user's cache directory.
     static Sources ProgramSources();
 
     // Sweeps the store's directory of what writers that ended mid-write left.
     explicit FactorisationCache(Sources sources);
+    // Stops every factoring thread (its child ended, its wait for a turn given up)
+    // and joins it.
+    ~FactorisationCache();
+    FactorisationCache(const FactorisationCache&) = delete;
+    FactorisationCache& operator=(const FactorisationCache&) = delete;
 
     // A record of the store that was refused, unread or by the check; the exponent
     // is factored afresh and its record replaced.
@@ -76,6 +90,12 @@ public:
     };
     // Has each record refused from now on told, on the factoring thread that read it.
     void OnRefusedRecord(std::function<void(const RefusedRecord&)> notice);
+    // Has it told, once, on the first factoring thread, when the store's directory
+    // cannot hold records (and so none is kept between runs), with why.
+    void OnUnusableStore(std::function<void(const std::string& directory, const char* why)> notice);
+    // Has each exponent whose factor list from the table failed the check told, on
+    // the factoring thread that checked it; the exponent is factored instead.
+    void OnRefusedKnownFactorisation(std::function<void(unsigned exponent)> notice);
 
     // The checked factorisation of 2^n − 1, or Unavailable when it cannot be had
     // (see Reason), or Stopped as soon as keepWaiting says no.
@@ -113,15 +133,22 @@ private:
     // has not failed by accident; under mutex_.
     std::map<unsigned, Entry>::iterator StartLocked(unsigned exponent);
     bool WantedLocked(unsigned exponent) const;
-    bool Wanted(unsigned exponent);
+    bool Wanted(unsigned exponent, const std::stop_token& stop);
     // Waits the pause before a restart; false when the factorisation stopped being
     // wanted meanwhile.
-    bool PauseWhileWanted(unsigned exponent);
-    void Compute(unsigned exponent) noexcept;
+    bool PauseWhileWanted(unsigned exponent, const std::stop_token& stop);
+    void Compute(unsigned exponent, std::uint64_t thread, const std::stop_token& stop) noexcept;
     // The resolution, or none when the factorisation stopped being wanted.
-    std::optional<Resolution> Resolve(unsigned exponent);
-    FactoringAttempt FactorRestartingKilledChildren(unsigned exponent);
+    std::optional<Resolution> Resolve(unsigned exponent, const std::stop_token& stop);
+    FactoringAttempt FactorRestartingKilledChildren(unsigned exponent, const std::stop_token& stop);
+    // Joins the threads that have ended their work; under mutex_.
+    void JoinEndedLocked();
     void TellRefused(const RefusedRecord& record);
+    // Tells the first caller whether the store's directory is unusable.
+    void CheckStoreOnce();
+    // The table's factorisation of n once it passes the check; none when the table
+    // has no claim for n or its claim fails (which is told).
+    std::optional<Resolution> FromTable(unsigned exponent);
     void Settle(unsigned exponent, Resolution resolution, bool replace);
     void Abandon(unsigned exponent);
     static Resolution Checked(unsigned exponent, FactorList claimed);
@@ -132,4 +159,13 @@ private:
     std::map<unsigned, Entry> entries_;
     unsigned fetchedAhead_ = 0; // the exponent fetched ahead, 0 for none
     std::function<void(const RefusedRecord&)> refusedRecordNotice_;
+    std::function<void(unsigned)> refusedKnownNotice_;
+    std::function<void(const std::string&, const char*)> unusableStoreNotice_;
+    bool storeChecked_ = false;
+    bool closing_ = false; // the destructor runs: no thread is started
+    // The factoring threads by number, and those that have done their work and
+    // touch the cache no more.
+    std::map<std::uint64_t, std::jthread> threads_;
+    std::vector<std::uint64_t> ended_;
+    std::uint64_t nextThread_ = 0;
 };

@@ -2,6 +2,7 @@
 // writing one whole, and sweeping away what writers that ended mid-write left.
 #include "numbertheory/FactorisationStore.h"
 
+#include "numbertheory/Descriptor.h"
 #include "numbertheory/FactorListText.h"
 
 #include <dirent.h>
@@ -47,54 +48,54 @@ bool IsAbsolute(const char* path)
     return path && path[0] == '/';
 }
 
-// mkdir -p, each directory private to the user.
-bool MakeDirectories(const std::string& path)
+constexpr char kNotAFolder[] = "something other than a folder stands in its place";
+constexpr char kNoPermission[] = "it may not be written to or searched";
+constexpr char kNoBase[] = "the folder it belongs in does not exist";
+constexpr char kUnmakeable[] = "it cannot be made";
+
+bool IsDirectory(const std::string& path)
 {
-    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// The folders of path below base, which exists, each made private to the user;
+// base itself is never made.
+bool MakeDirectoriesBelow(const std::string& base, const std::string& path)
+{
+    if (!IsDirectory(base) || !path.starts_with(base + '/')) return false;
+    for (std::size_t slash = path.find('/', base.size() + 1);; slash = path.find('/', slash + 1)) {
         const std::string prefix = path.substr(0, slash);
         if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return false;
         if (slash == std::string::npos) return true;
     }
 }
 
+std::string ParentOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
 // Reads an open file whole when it is a regular file of at most `longest` bytes;
-// why not, or null. One byte more than its size is asked for, so a file that
-// grew since fstat is refused as well.
+// why not, or null. A file that grew past its limit since fstat is refused as well.
 const char* ReadRegularFile(int descriptor, std::uint64_t longest, std::string& text)
 {
     struct stat status {};
     if (fstat(descriptor, &status) != 0) return kUnreadable;
     if (!S_ISREG(status.st_mode)) return kNotRegular;
     if (static_cast<std::uint64_t>(status.st_size) > longest) return kTooLong;
-    text.resize(static_cast<std::size_t>(status.st_size) + 1);
-    std::size_t filled = 0;
-    while (filled < text.size()) {
-        const ssize_t step = read(descriptor, text.data() + filled, text.size() - filled);
-        if (step < 0 && errno == EINTR) continue;
-        if (step < 0) return kUnreadable;
-        if (step == 0) break;
-        filled += static_cast<std::size_t>(step);
+    switch (ReadAll(descriptor, static_cast<std::size_t>(longest), text)) {
+    case ReadEnd::Whole: return nullptr;
+    case ReadEnd::TooLong: return kTooLong;
+    case ReadEnd::Error: return kUnreadable;
     }
-    if (filled > static_cast<std::size_t>(status.st_size)) return kTooLong;
-    text.resize(filled);
-    return nullptr;
+    return kUnreadable;
 }
 
 FactorisationStore::Loaded Refused(const char* why)
 {
     return {std::nullopt, why};
-}
-
-bool WriteWhole(int descriptor, const std::string& text)
-{
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t step = write(descriptor, text.data() + written, text.size() - written);
-        if (step < 0 && errno == EINTR) continue;
-        if (step <= 0) return false;
-        written += static_cast<std::size_t>(step);
-    }
-    return true;
 }
 
 // Locks a writer's new temporary file for the writer's lifetime; false when a sweep
@@ -126,14 +127,23 @@ bool IsTemporaryName(std::string_view name)
 // removed, unless its name has meanwhile come to stand for another file.
 void RemoveIfAbandoned(int directory, const char* name)
 {
-    const int descriptor = openat(directory, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0) return;
+    const Descriptor descriptor(openat(directory, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!descriptor.IsOpen()) return;
     struct stat opened {}, named {};
-    if (fstat(descriptor, &opened) == 0 && S_ISREG(opened.st_mode) && flock(descriptor, LOCK_EX | LOCK_NB) == 0 &&
-        fstatat(directory, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
-        named.st_ino == opened.st_ino)
+    if (fstat(descriptor.Get(), &opened) == 0 && S_ISREG(opened.st_mode)
+        && flock(descriptor.Get(), LOCK_EX | LOCK_NB) == 0 && fstatat(directory, name, &named, AT_SYMLINK_NOFOLLOW) == 0
+        && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
         unlinkat(directory, name, 0);
-    close(descriptor);
+}
+
+// The folder that must exist for the user's cache directory to be made: the
+// parent of $XDG_CACHE_HOME (which the base directory rules let a program make),
+// else $HOME itself, which is never made.
+std::string UserBase()
+{
+    if (const char* cache = std::getenv("XDG_CACHE_HOME"); IsAbsolute(cache)) return ParentOf(cache);
+    if (const char* home = std::getenv("HOME"); IsAbsolute(home)) return home;
+    return {};
 }
 
 } // namespace
@@ -145,7 +155,36 @@ std::string FactorisationStore::UserDirectory()
     return {};
 }
 
-FactorisationStore::FactorisationStore(std::string directory) : directory_(std::move(directory)) {}
+FactorisationStore FactorisationStore::User()
+{
+    return FactorisationStore(UserDirectory(), UserBase());
+}
+
+FactorisationStore::FactorisationStore(std::string directory, std::string base)
+    : directory_(std::move(directory)), base_(base.empty() ? ParentOf(directory_) : std::move(base))
+{
+    while (base_.size() > 1 && base_.ends_with('/')) base_.pop_back();
+}
+
+bool FactorisationStore::MakeDirectory() const
+{
+    return IsDirectory(directory_) || MakeDirectoriesBelow(base_, directory_);
+}
+
+const char* FactorisationStore::Unusable() const
+{
+    if (directory_.empty()) return nullptr;
+    struct stat status {};
+    if (stat(directory_.c_str(), &status) == 0) {
+        if (!S_ISDIR(status.st_mode)) return kNotAFolder;
+        return access(directory_.c_str(), W_OK | X_OK) == 0 ? nullptr : kNoPermission;
+    }
+    if (errno == ENOTDIR) return kNotAFolder;
+    if (errno == EACCES) return kNoPermission;
+    if (!IsDirectory(base_)) return kNoBase;
+    if (!MakeDirectoriesBelow(base_, directory_)) return errno == EACCES ? kNoPermission : kUnmakeable;
+    return access(directory_.c_str(), W_OK | X_OK) == 0 ? nullptr : kNoPermission;
+}
 
 std::string FactorisationStore::RecordPath(unsigned exponent) const
 {
@@ -155,15 +194,16 @@ std::string FactorisationStore::RecordPath(unsigned exponent) const
 FactorisationStore::Loaded FactorisationStore::Load(unsigned exponent) const
 {
     if (directory_.empty()) return {};
-    const int descriptor = open(RecordPath(exponent).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0) {
-        if (errno == ENOENT) return {};
+    const Descriptor descriptor(open(RecordPath(exponent).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!descriptor.IsOpen()) {
+        // A folder that cannot hold records is no record's fault: Unusable says so.
+        if (errno == ENOENT || errno == ENOTDIR) return {};
+        if (errno == EACCES && access(directory_.c_str(), X_OK) != 0) return {};
         return Refused(errno == ELOOP ? kSymbolicLink : kUnopenable);
     }
     std::string text;
-    const char* const unread = ReadRegularFile(descriptor, LongestRecord(exponent), text);
-    close(descriptor);
-    if (unread) return Refused(unread);
+    if (const char* const unread = ReadRegularFile(descriptor.Get(), LongestRecord(exponent), text))
+        return Refused(unread);
     std::string_view body(text);
     const std::string header = HeaderOf(exponent);
     if (!body.starts_with(header)) return Refused(kNotAList);
@@ -177,15 +217,14 @@ FactorisationStore::Loaded FactorisationStore::Load(unsigned exponent) const
 // is refused when read and replaced, as any other record that fails would be.
 bool FactorisationStore::Store(unsigned exponent, const FactorList& factors) const
 {
-    if (directory_.empty() || !MakeDirectories(directory_)) return false;
+    if (directory_.empty() || !MakeDirectory()) return false;
     const std::string text = HeaderOf(exponent) + FactorListText::Format(factors);
     std::string temporary = directory_ + '/' + std::string(kTemporaryPrefix) + std::to_string(exponent) + "-XXXXXX";
-    const int descriptor = mkostemp(temporary.data(), O_CLOEXEC);
-    if (descriptor < 0) return false;
-    const bool placed =
-        LockedWhileNamed(descriptor) && WriteWhole(descriptor, text) && PlaceRecord(temporary, RecordPath(exponent));
+    const Descriptor descriptor(mkostemp(temporary.data(), O_CLOEXEC)); // the lock goes with it, after the rename
+    if (!descriptor.IsOpen()) return false;
+    const bool placed = LockedWhileNamed(descriptor.Get()) && WriteAll(descriptor.Get(), text)
+                     && PlaceRecord(temporary, RecordPath(exponent));
     if (!placed) unlink(temporary.c_str());
-    close(descriptor); // the lock goes with it, after the rename
     return placed;
 }
 

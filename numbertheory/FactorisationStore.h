@@ -3,7 +3,10 @@
 // passes before it is read, and how it is written whole, are stated once, in
 // numbertheory/README.md ("The factorisation records"). A record read here is only
 // a claim, which the cache checks as it checks a fresh one. Nothing here may stop
-// a search: a directory that cannot be made or written makes Store do nothing.
+// a search: a directory that cannot be made or written makes Store do nothing,
+// and Unusable says why, once, for whoever tells the user. Folders are made only
+// below a base that exists (the parent of $XDG_CACHE_HOME, else $HOME), never the
+// base itself.
 #pragma once
 
 #include "numbertheory/FactoringProcess.h"
@@ -16,8 +19,12 @@ public:
     // The user's cache directory per the XDG base directory rules; none (an empty
     // path, the store then keeps nothing) without a home.
     static std::string UserDirectory();
+    // The store in the user's cache directory, made only inside its base.
+    static FactorisationStore User();
 
-    explicit FactorisationStore(std::string directory);
+    // A store in directory, whose missing folders are made only below base (by
+    // default the directory's parent: only the directory itself is made).
+    explicit FactorisationStore(std::string directory, std::string base = {});
 
     // What the store holds for an exponent: no record, a record refused unread or
     // unparsed, or the factor list a record claims.
@@ -32,9 +39,16 @@ public:
     // Removes the temporary files of writers that ended before renaming them.
     void SweepAbandoned() const;
     std::string RecordPath(unsigned exponent) const;
+    // Why the directory cannot hold records (a file in its place, no permission, a
+    // base that does not exist), making it when it is missing; null when it can,
+    // or when the store keeps nothing.
+    const char* Unusable() const;
 
     const std::string& Directory() const { return directory_; }
 
 private:
+    bool MakeDirectory() const;
+
     std::string directory_;
+    std::string base_;
 };

@@ -12,6 +12,7 @@
 #include "numbertheory/FactorisationCache.h"
 #include "numbertheory/FactorisationStore.h"
 #include "numbertheory/FactoringProcess.h"
+#include "numbertheory/KnownFactorisations.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -21,8 +22,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -66,6 +69,7 @@ struct FaultySources {
     FactorisationCache::Sources Make() const
     {
         FactorisationCache::Sources sources = FactorisationCache::ProgramSources();
+        sources.known = nullptr; // the factoriser's faults, without the table's answer
         sources.store = FactorisationStore(fault == Fault::UnwritableStore
                                                ? (directory + "/a-file/orvalis").toStdString()
                                                : directory.toStdString());
@@ -83,7 +87,7 @@ struct FaultySources {
             }
         };
         if (fault == Fault::NoThread)
-            sources.startDetached = [](std::function<void()>) {
+            sources.startThread = [](std::function<void(std::stop_token)>) -> std::jthread {
                 throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
             };
         return sources;
@@ -123,21 +127,6 @@ void WriteFile(const QString& path, const QByteArray& text)
 QString RecordPath(const QString& directory, unsigned exponent)
 {
     return directory + QStringLiteral("/mersenne-%1.txt").arg(exponent);
-}
-
-// A cache of a test, kept like the program's to the end of the process: its
-// detached threads may outlive the test. Tests make caches on threads of their
-// own as well.
-FactorisationCache& NewCache(FactorisationCache::Sources sources)
-{
-    static std::mutex* const made = new std::mutex;
-    static std::vector<std::unique_ptr<FactorisationCache>>* const caches =
-        new std::vector<std::unique_ptr<FactorisationCache>>;
-    auto cache = std::make_unique<FactorisationCache>(std::move(sources));
-    FactorisationCache& kept = *cache;
-    std::lock_guard lock(*made);
-    caches->push_back(std::move(cache));
-    return kept;
 }
 
 FactorisationCache::Answer AwaitAnswer(FactorisationCache& cache, unsigned exponent)
@@ -199,7 +188,12 @@ private:
 
 // What the program inherited, set up in the test's process for the child to
 // inherit in turn, and undone.
-enum class Inherited { ClosedStandardDescriptors, IgnoredProcessorTimeSignal, BlockedProcessorTimeSignal };
+enum class Inherited {
+    ClosedStandardDescriptors,
+    IgnoredProcessorTimeSignal,
+    BlockedProcessorTimeSignal,
+    IgnoredChildSignal, // the kernel would reap every child at once
+};
 
 class InheritedSurroundings {
 public:
@@ -211,6 +205,7 @@ public:
             for (int standard = 0; standard < 3; ++standard) close(standard);
             break;
         case Inherited::IgnoredProcessorTimeSignal: previousAction_ = signal(SIGXCPU, SIG_IGN); break;
+        case Inherited::IgnoredChildSignal: previousAction_ = signal(SIGCHLD, SIG_IGN); break;
         case Inherited::BlockedProcessorTimeSignal: {
             sigset_t processorTime;
             sigemptyset(&processorTime);
@@ -230,6 +225,7 @@ public:
             }
             break;
         case Inherited::IgnoredProcessorTimeSignal: signal(SIGXCPU, previousAction_); break;
+        case Inherited::IgnoredChildSignal: signal(SIGCHLD, previousAction_); break;
         case Inherited::BlockedProcessorTimeSignal: pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr); break;
         }
     }
@@ -287,12 +283,21 @@ private slots:
     void processesSharingTheStoreAgree();
     void storeFollowsTheBaseDirectoryRules_data();
     void storeFollowsTheBaseDirectoryRules();
+    void storeMakesFoldersOnlyInsideItsBase();
+    void unusableStoreIsToldOnce();
     void budgetEndsTheFactoringProcess();
     void inheritedSurroundingsLeaveTheChildAlone_data();
     void inheritedSurroundingsLeaveTheChildAlone();
     void easyExponentsNeedNoChild();
+    void tableClaimIsUsedOnlyOnceChecked_data();
+    void tableClaimIsUsedOnlyOnceChecked();
+    void embeddedTableMultipliesOutUpTo1206();
+    void hardExponentStartsNoChild();
     void childKilledFromOutsideIsStartedAgain();
     void oneChildAtATimeAndNoneUnwanted();
+    void cacheDestroyedWhileFactoringEndsItsChild();
+    void childStartedByHandSaysWhyItWillNotRun_data();
+    void childStartedByHandSaysWhyItWillNotRun();
     void memoryStaysFlatOverManyFactorisations();
 };
 
@@ -333,7 +338,7 @@ void FactorisationCacheTest::faultEndsInTheFallbackOrAProof()
     if (fault == Fault::GoodRecord) WriteFile(record, "2^15-1\n7 1\n31 1\n151 1\n");
 
     const FaultySources sources{fault, directory.path()};
-    FactorisationCache& cache = NewCache(sources.Make());
+    FactorisationCache cache(sources.Make());
     const FactorisationCache::Answer answer = AwaitAnswer(cache, kExponent);
     QCOMPARE(answer.outcome, outcome);
     QCOMPARE(answer.reason, reason);
@@ -388,7 +393,7 @@ void FactorisationCacheTest::hostileRecordIsReplacedAtOnce()
     }
 
     const FaultySources sources{Fault::None, directory.path()};
-    FactorisationCache& cache = NewCache(sources.Make());
+    FactorisationCache cache(sources.Make());
     const auto refused = std::make_shared<std::vector<FactorisationCache::RefusedRecord>>();
     cache.OnRefusedRecord([refused](const FactorisationCache::RefusedRecord& told) { refused->push_back(told); });
     const FactorisationCache::Answer answer = AwaitAnswer(cache, kExponent);
@@ -456,7 +461,7 @@ void FactorisationCacheTest::abandonedTemporaryFileIsSwept()
     const int writersLock = open(QFile::encodeName(writing).constData(), O_RDONLY | O_CLOEXEC);
     QVERIFY(writersLock >= 0);
     QCOMPARE(flock(writersLock, LOCK_EX), 0);
-    NewCache(FaultySources{Fault::None, directory.path()}.Make());
+    const FactorisationCache sweeping(FaultySources{Fault::None, directory.path()}.Make());
     close(writersLock);
     QVERIFY(!QFile::exists(abandoned));
     QVERIFY(QFile::exists(writing));
@@ -478,7 +483,7 @@ void FactorisationCacheTest::accidentalFailureIsTriedAgain()
             if (exponent != kExponent) return failing(exponent, wanted);
             return ++*asked == 1 ? failing(exponent, wanted) : MersenneFactorisation::Attempt(exponent);
         };
-        FactorisationCache& cache = NewCache(std::move(made));
+        FactorisationCache cache(std::move(made));
         QCOMPARE(AwaitAnswer(cache, kExponent).outcome, Outcome::Unavailable);
         const FactorisationCache::Answer again = AwaitAnswer(cache, kExponent);
         QCOMPARE(again.outcome, fault == Fault::BeyondBudget ? Outcome::Unavailable : Outcome::Ready);
@@ -492,7 +497,7 @@ void FactorisationCacheTest::providedEntryIsNeverReplacedByARecord()
     QTemporaryDir directory;
     WriteFile(RecordPath(directory.path(), kExponent), "2^15-1\n7 1\n31 1\n151 1\n");
     const FaultySources sources{Fault::None, directory.path()};
-    FactorisationCache& cache = NewCache(sources.Make());
+    FactorisationCache cache(sources.Make());
     cache.Provide(kExponent, {});
     const FactorisationCache::Answer answer = AwaitAnswer(cache, kExponent);
     QCOMPARE(answer.outcome, Outcome::Unavailable);
@@ -505,7 +510,7 @@ void FactorisationCacheTest::pendingEntryWaitsUntilStop()
     Watchdog watchdog("stopping a wait for a pending factorisation");
     QTemporaryDir directory;
     const FaultySources sources{Fault::None, directory.path()};
-    FactorisationCache& cache = NewCache(sources.Make());
+    FactorisationCache cache(sources.Make());
     cache.KeepPending(kExponent);
     int polls = 0;
     QCOMPARE(cache.Await(kExponent, [&] { return ++polls < 5; }).outcome, Outcome::Stopped);
@@ -526,7 +531,7 @@ void FactorisationCacheTest::processesSharingTheStoreAgree()
         sources.factor = [](unsigned n, const FactoringProcess::Wanted&) {
             return n > kLast ? FactoringAttempt{FactoringStatus::Failed, {}} : MersenneFactorisation::Attempt(n);
         };
-        FactorisationCache& cache = NewCache(std::move(sources));
+        FactorisationCache cache(std::move(sources));
         int ready = 0;
         for (unsigned n = 2; n <= kLast; ++n) ready += AwaitAnswer(cache, n).outcome == Outcome::Ready ? 1 : 0;
         return ready;
@@ -576,6 +581,42 @@ void FactorisationCacheTest::storeFollowsTheBaseDirectoryRules()
     QCOMPARE(QString::fromStdString(found), directory);
 }
 
+// The store makes its folders below a base that exists, never the base: a home
+// that does not exist is not made (as root could make any path).
+void FactorisationCacheTest::storeMakesFoldersOnlyInsideItsBase()
+{
+    QTemporaryDir directory;
+    const QString missingHome = directory.filePath("nonexistent/x");
+    const FactorisationStore homeless((missingHome + "/.cache/orvalis").toStdString(), missingHome.toStdString());
+    QVERIFY(homeless.Unusable());
+    QVERIFY(!homeless.Store(kExponent, kFactors15));
+    QVERIFY(!QFileInfo::exists(directory.filePath("nonexistent")));
+
+    const FactorisationStore housed(directory.filePath(".cache/orvalis").toStdString(), directory.path().toStdString());
+    QVERIFY(housed.Store(kExponent, kFactors15));
+    QVERIFY(!housed.Unusable());
+    QVERIFY(HoldsAGoodRecord(housed, kExponent));
+}
+
+// A cache directory with a file in its place is told once, naming the folder,
+// and no record is refused for it, however many exponents are asked for.
+void FactorisationCacheTest::unusableStoreIsToldOnce()
+{
+    Watchdog watchdog("a store in a file's place");
+    QTemporaryDir directory;
+    WriteFile(directory.filePath("a-file"), "not a directory");
+    FactorisationCache::Sources sources = FactorisationCache::ProgramSources();
+    sources.store = FactorisationStore(directory.filePath("a-file").toStdString());
+    FactorisationCache cache(std::move(sources));
+    const auto told = std::make_shared<std::vector<std::string>>();
+    const auto refused = std::make_shared<std::atomic<int>>(0);
+    cache.OnUnusableStore([told](const std::string& folder, const char*) { told->push_back(folder); });
+    cache.OnRefusedRecord([refused](const FactorisationCache::RefusedRecord&) { ++*refused; });
+    for (unsigned n = 10; n <= 20; ++n) QCOMPARE(AwaitAnswer(cache, n).outcome, Outcome::Ready);
+    QCOMPARE(*told, std::vector<std::string>{directory.filePath("a-file").toStdString()});
+    QCOMPARE(refused->load(), 0);
+}
+
 // PARI's child: a list for a number it factors at once, the budget's end for one
 // its quadratic sieve needs many seconds for (two primes of 45 digits).
 void FactorisationCacheTest::budgetEndsTheFactoringProcess()
@@ -595,11 +636,12 @@ void FactorisationCacheTest::inheritedSurroundingsLeaveTheChildAlone_data()
     QTest::newRow("descriptors 0-2 closed") << Inherited::ClosedStandardDescriptors;
     QTest::newRow("SIGXCPU ignored") << Inherited::IgnoredProcessorTimeSignal;
     QTest::newRow("SIGXCPU blocked") << Inherited::BlockedProcessorTimeSignal;
+    QTest::newRow("SIGCHLD ignored") << Inherited::IgnoredChildSignal;
 }
 
 // The child's report and the budget's end hold whatever the program inherited:
 // its standard descriptors closed (a new pipe then takes their places), the
-// budget's signal ignored or blocked.
+// budget's signal ignored or blocked, the children's signal ignored.
 void FactorisationCacheTest::inheritedSurroundingsLeaveTheChildAlone()
 {
     QFETCH(Inherited, inherited);
@@ -634,6 +676,111 @@ void FactorisationCacheTest::easyExponentsNeedNoChild()
     }
 }
 
+// 2^22 − 1 = 3 · 23 · 89 · 683, its parts Φ_2(2) = 3, Φ_11(2) = 23 · 89 and
+// Φ_22(2) = 683, as a table of primitive parts holds them.
+constexpr unsigned kTableExponent = 22;
+const QByteArray kTable22 = "2 3\n11 23 89\n22 683\n";
+
+void FactorisationCacheTest::tableClaimIsUsedOnlyOnceChecked_data()
+{
+    QTest::addColumn<QByteArray>("table");
+    QTest::addColumn<int>("factoriserCalls");
+    QTest::addColumn<int>("refusalsTold");
+
+    QTest::newRow("good lines") << kTable22 << 0 << 0;
+    QTest::newRow("a line whose product is wrong") << QByteArray("2 3\n11 23 83\n22 683\n") << 1 << 1;
+    QTest::newRow("a composite \"prime\" of the right product") << QByteArray("2 3\n11 2047\n22 683\n") << 1 << 1;
+    QTest::newRow("a prime missing") << QByteArray("2 3\n11 23\n22 683\n") << 1 << 1;
+    QTest::newRow("a divisor's line missing") << QByteArray("2 3\n22 683\n") << 1 << 0;
+    QTest::newRow("a line named twice") << kTable22 + "11 23 89\n" << 1 << 0;
+    QTest::newRow("two spaces in a line") << QByteArray("2 3\n11 23  89\n22 683\n") << 1 << 0;
+    QTest::newRow("a leading zero") << QByteArray("2 3\n11 023 89\n22 683\n") << 1 << 0;
+}
+
+// The table's claim goes through a record's checks; one that fails is not used,
+// is told once, and the exponent is factored as without a table: the answer is
+// the proven factorisation either way, and it is what the store keeps.
+void FactorisationCacheTest::tableClaimIsUsedOnlyOnceChecked()
+{
+    QFETCH(QByteArray, table);
+    QFETCH(int, factoriserCalls);
+    QFETCH(int, refusalsTold);
+    Watchdog watchdog("a factorisation from a table");
+    QTemporaryDir directory;
+    FactorisationCache::Sources sources = FactorisationCache::ProgramSources();
+    const auto known = std::make_shared<const KnownFactorisations>(table.toStdString());
+    sources.known = [known](unsigned exponent) { return known->Claim(exponent); };
+    sources.store = FactorisationStore(directory.path().toStdString());
+    const auto calls = std::make_shared<std::atomic<int>>(0);
+    sources.factor = [calls](unsigned exponent, const FactoringProcess::Wanted&) {
+        if (exponent != kTableExponent) return FactoringAttempt{FactoringStatus::Failed, {}};
+        ++*calls;
+        return MersenneFactorisation::Attempt(exponent);
+    };
+    FactorisationCache cache(std::move(sources));
+    const auto refused = std::make_shared<std::atomic<int>>(0);
+    cache.OnRefusedKnownFactorisation([refused](unsigned exponent) {
+        if (exponent == kTableExponent) ++*refused;
+    });
+    const FactorisationCache::Answer answer = AwaitAnswer(cache, kTableExponent);
+    QCOMPARE(answer.outcome, Outcome::Ready);
+    std::vector<Whole> primes;
+    for (const PrimePower& power : answer.factorisation->Factors()) primes.push_back(power.prime);
+    QCOMPARE(primes, (std::vector<Whole>{3, 23, 89, 683}));
+    QCOMPARE(calls->load(), factoriserCalls);
+    QCOMPARE(refused->load(), refusalsTold);
+    QVERIFY(HoldsAGoodRecord(FactorisationStore(directory.path().toStdString()), kTableExponent));
+}
+
+// The table built into the program claims, for every n up to 1206, a list whose
+// product is 2^n − 1 (its primes are proven when an exponent is asked for), and
+// nothing past it.
+void FactorisationCacheTest::embeddedTableMultipliesOutUpTo1206()
+{
+    const KnownFactorisations& table = KnownFactorisations::Embedded();
+    for (unsigned n = 1; n <= 1206; ++n) {
+        const std::optional<FactorList> claim = table.Claim(n);
+        QVERIFY2(claim, qPrintable(QString::number(n)));
+        Whole product = 1;
+        for (const PrimePower& power : *claim) product *= power.prime;
+        QVERIFY2(product == MersenneWhole(n), qPrintable(QString::number(n)));
+    }
+    QVERIFY(!table.Claim(1207));
+    QVERIFY(!table.Claim(0));
+}
+
+// 2^311 − 1 has factors of 31 and 57 digits that PARI needs about an hour for:
+// the program's sources answer it from the table, proven, without a factoring
+// child or a call of the factoriser.
+void FactorisationCacheTest::hardExponentStartsNoChild()
+{
+    Watchdog watchdog("a hard exponent from the table");
+    constexpr unsigned kHardExponent = 311;
+    QTemporaryDir directory;
+    FactorisationCache::Sources sources = FactorisationCache::ProgramSources();
+    sources.store = FactorisationStore(directory.path().toStdString());
+    const auto calls = std::make_shared<std::atomic<int>>(0);
+    const auto factor = sources.factor;
+    sources.factor = [calls, factor](unsigned exponent, const FactoringProcess::Wanted& wanted) {
+        ++*calls;
+        return factor(exponent, wanted);
+    };
+    FactorisationCache cache(std::move(sources));
+    FactorisationCache::Answer answer{Outcome::Stopped, nullptr};
+    int mostAlive = 0;
+    {
+        const ChildCensus census;
+        answer = AwaitAnswer(cache, kHardExponent);
+        mostAlive = census.Most();
+    }
+    QCOMPARE(answer.outcome, Outcome::Ready);
+    QCOMPARE(answer.factorisation->Candidate(), MersenneWhole(kHardExponent));
+    QCOMPARE(answer.factorisation->Factors().size(), std::size_t{3});
+    QCOMPARE(calls->load(), 0);
+    QCOMPARE(mostAlive, 0);
+    QVERIFY(HoldsAGoodRecord(FactorisationStore(directory.path().toStdString()), kHardExponent));
+}
+
 // The first child for n is killed as soon as its parent first looks whether it is
 // still wanted, which is before it can have ended (it needs more processor time
 // than the parent's first look waits); the cache starts another, and the answer
@@ -644,6 +791,7 @@ void FactorisationCacheTest::childKilledFromOutsideIsStartedAgain()
     constexpr unsigned kHardExponent = 149; // a part of 2^149 − 1 needs PARI
     QTemporaryDir directory;
     FactorisationCache::Sources sources = FactorisationCache::ProgramSources();
+    sources.known = nullptr;
     sources.store = FactorisationStore(directory.path().toStdString());
     const auto calls = std::make_shared<std::atomic<int>>(0);
     const auto kills = std::make_shared<std::atomic<int>>(0);
@@ -656,7 +804,7 @@ void FactorisationCacheTest::childKilledFromOutsideIsStartedAgain()
             return wanted();
         });
     };
-    FactorisationCache& cache = NewCache(std::move(sources));
+    FactorisationCache cache(std::move(sources));
     const FactorisationCache::Answer answer = AwaitAnswer(cache, kHardExponent);
     QCOMPARE(kills->load(), 1);
     QCOMPARE(calls->load(), 2);
@@ -672,8 +820,9 @@ void FactorisationCacheTest::oneChildAtATimeAndNoneUnwanted()
     Watchdog watchdog("starting and stopping hard factorisations");
     QTemporaryDir directory;
     FactorisationCache::Sources sources = FactorisationCache::ProgramSources();
+    sources.known = nullptr; // the table would answer them all without a child
     sources.store = FactorisationStore(directory.path().toStdString());
-    FactorisationCache& cache = NewCache(std::move(sources));
+    FactorisationCache cache(std::move(sources));
     constexpr unsigned kHardExponents[] = {277, 289, 293, 311, 313, 317};
     constexpr int kPollsBeforeStop = 8;
     int mostAlive = 0;
@@ -697,8 +846,76 @@ void FactorisationCacheTest::oneChildAtATimeAndNoneUnwanted()
     QVERIFY2(mostAlive <= 1, qPrintable(QStringLiteral("%1 children alive at once").arg(mostAlive)));
 }
 
-// 200 factorisations, each on a thread of its own with a child process: what the
-// process keeps of them is the factor lists, a few kilobytes each.
+// A cache destroyed while its thread waits for a factoring child (2^277 − 1,
+// fetched ahead of a pass of 276, needs PARI for minutes) ends the child and
+// joins the thread: nothing of it is left when the destructor returns.
+void FactorisationCacheTest::cacheDestroyedWhileFactoringEndsItsChild()
+{
+    Watchdog watchdog("destroying a cache while it factors");
+    constexpr unsigned kPass = 276;
+    QTemporaryDir directory;
+    {
+        FactorisationCache::Sources sources = FactorisationCache::ProgramSources();
+        sources.known = nullptr;
+        sources.store = FactorisationStore(directory.path().toStdString());
+        FactorisationCache cache(std::move(sources));
+        cache.Provide(kPass, {});
+        QCOMPARE(AwaitAnswer(cache, kPass).outcome, Outcome::Unavailable);
+        while (FactoringChildren().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    QVERIFY(FactoringChildren().empty());
+    QVERIFY(!HoldsAGoodRecord(FactorisationStore(directory.path().toStdString()), kPass + 1));
+}
+
+void FactorisationCacheTest::childStartedByHandSaysWhyItWillNotRun_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("nothing after the option") << QStringList{};
+    QTest::newRow("no budget") << QStringList{"1"};
+    QTest::newRow("a parent that is not a number") << QStringList{"me", "10", "15"};
+    QTest::newRow("a budget past 2^32") << QStringList{"1", "99999999999", "15"};
+    QTest::newRow("a number with a sign") << QStringList{"1", "10", "-15"};
+    QTest::newRow("not started by the parent it names") << QStringList{"1", "10", "15"};
+}
+
+// The factoring child's option given by hand (the test's own image holds the
+// child's entry, as the programs do): one line on standard error saying why,
+// exit status 4, nothing factored.
+void FactorisationCacheTest::childStartedByHandSaysWhyItWillNotRun()
+{
+    QFETCH(QStringList, arguments);
+    Watchdog watchdog("a factoring child started by hand");
+    QTemporaryDir directory;
+    const QByteArray output = QFile::encodeName(directory.filePath("output")),
+                     error = QFile::encodeName(directory.filePath("error"));
+    // Started as the program starts its children (a fork of this threaded process
+    // is what ThreadSanitizer refuses).
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.constData(), O_WRONLY | O_CREAT, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, error.constData(), O_WRONLY | O_CREAT, 0600);
+    std::vector<std::string> words{"orvalis-test", "--orvalis-factoring-child"};
+    for (const QString& argument : arguments) words.push_back(argument.toStdString());
+    std::vector<char*> pointers;
+    for (std::string& word : words) pointers.push_back(word.data());
+    pointers.push_back(nullptr);
+    pid_t child = -1;
+    const int failed = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, pointers.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    QCOMPARE(failed, 0);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 4);
+    QVERIFY(ReadFile(directory.filePath("output")).isEmpty());
+    const QByteArray said = ReadFile(directory.filePath("error"));
+    QVERIFY2(said.startsWith("orvalis: --orvalis-factoring-child ") && said.endsWith("\n") && said.count('\n') == 1,
+             said.constData());
+}
+
+// 200 factorisations, each on a thread of its own: what the process keeps of them
+// is the factor lists, a few kilobytes each.
 void FactorisationCacheTest::memoryStaysFlatOverManyFactorisations()
 {
 #ifdef __SANITIZE_ADDRESS__
@@ -707,7 +924,7 @@ void FactorisationCacheTest::memoryStaysFlatOverManyFactorisations()
     Watchdog watchdog("200 factorisations", std::chrono::minutes(10));
     FactorisationCache::Sources sources = FactorisationCache::ProgramSources();
     sources.store = FactorisationStore(""); // keeps nothing
-    FactorisationCache& cache = NewCache(std::move(sources));
+    FactorisationCache cache(std::move(sources));
     constexpr unsigned kWarm = 50, kLast = 201;
     // Far below the 100 MB FLINT kept per 70 threads when nothing gave it back.
     constexpr long kGrowthBoundKilobytes = 24 * 1024;

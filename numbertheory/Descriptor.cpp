@@ -1,0 +1,55 @@
+// Owned descriptors, and whole writes and reads through EINTR and short counts.
+#include "numbertheory/Descriptor.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+Descriptor& Descriptor::operator=(Descriptor&& other) noexcept
+{
+    if (this != &other) {
+        Close();
+        descriptor_ = other.Release();
+    }
+    return *this;
+}
+
+int Descriptor::Release()
+{
+    const int released = descriptor_;
+    descriptor_ = -1;
+    return released;
+}
+
+void Descriptor::Close()
+{
+    if (descriptor_ >= 0) close(descriptor_); // closed even when it reports EINTR, on Linux
+    descriptor_ = -1;
+}
+
+bool WriteAll(int descriptor, std::string_view text)
+{
+    while (!text.empty()) {
+        const ssize_t step = write(descriptor, text.data(), text.size());
+        if (step < 0 && errno == EINTR) continue;
+        if (step <= 0) return false;
+        text.remove_prefix(static_cast<std::size_t>(step));
+    }
+    return true;
+}
+
+ReadEnd ReadAll(int descriptor, std::size_t most, std::string& text)
+{
+    const std::size_t start = text.size();
+    for (;;) {
+        const std::size_t held = text.size() - start;
+        if (held > most) return ReadEnd::TooLong;
+        const std::size_t room = most + 1 - held;
+        text.resize(text.size() + room);
+        const ssize_t step = read(descriptor, text.data() + text.size() - room, room);
+        text.resize(text.size() - room + (step > 0 ? static_cast<std::size_t>(step) : 0));
+        if (step < 0 && errno == EINTR) continue;
+        if (step < 0) return ReadEnd::Error;
+        if (step == 0) return ReadEnd::Whole;
+    }
+}

@@ -83,7 +83,8 @@ void BenchWorkers(TMainForm& form, int workerCount, const char* load)
     for (int i = 0; i < kTries; ++i) worst = std::max(worst, ZeroTimerDelayMs());
     for (const auto& worker : workers) worker->Terminate();
     for (const auto& worker : workers) worker->WaitFor();
-    std::printf("event loop, %d workers%s: worst %.1f ms over %d tries\n", workerCount, load, worst, kTries);
+    std::printf("event loop, %d worker%s%s: worst %.1f ms over %d tries\n", workerCount, workerCount == 1 ? "" : "s", load,
+                worst, kTries);
 }
 
 void BenchEachCount(TMainForm& form, const char* load)

@@ -25,7 +25,6 @@
 #include "BusyThreads.h"
 #include "CacheLineRoundTrip.h"
 #include "OffscreenApplication.h"
-#include "ui/Orvalis.h"
 #include "search/OrvalisThread.h"
 #include "tests/support/FindCounter.h"
 #include "tests/support/OnePass.h"
@@ -173,19 +172,13 @@ void BenchDuplicateRule(TMainForm& form)
 
 void BenchFindCost(const FindCostOptions& options)
 {
-    OffscreenApplication();
-    {
-        TMainForm form;
-        MainForm = &form;
-        form.show();
-        QCoreApplication::processEvents();
-        Prefactor(120);
-        for (int workers : {1, 2}) BenchWindowCase(form, 120, workers, kPassesPerCase, options.busyThreads);
-        if (options.withN180) {
-            Prefactor(180);
-            BenchWindowCase(form, 180, 2, 1, options.busyThreads);
-        }
-        BenchDuplicateRule(form);
+    OffscreenWindow window;
+    TMainForm& form = window.Form();
+    Prefactor(120);
+    for (int workers : {1, 2}) BenchWindowCase(form, 120, workers, kPassesPerCase, options.busyThreads);
+    if (options.withN180) {
+        Prefactor(180);
+        BenchWindowCase(form, 180, 2, 1, options.busyThreads);
     }
-    MainForm = nullptr;
+    BenchDuplicateRule(form);
 }

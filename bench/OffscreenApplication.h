@@ -1,6 +1,10 @@
-// The bench's application object for the passes it runs through the window: Qt's
-// offscreen platform, so no display is needed; made once, on first use.
+// The bench's application object and window for the passes and calls it runs
+// through the window: Qt's offscreen platform, so no display is needed. The
+// application is made once, on first use; the window is made and shown as the
+// program shows it, and is the program's MainForm while it stands.
 #pragma once
+
+#include "ui/Orvalis.h"
 
 #include <QApplication>
 
@@ -13,3 +17,22 @@ inline QApplication& OffscreenApplication()
     static QApplication application(argc, argv);
     return application;
 }
+
+class OffscreenWindow {
+public:
+    OffscreenWindow()
+    {
+        MainForm = &form_;
+        form_.show();
+        QCoreApplication::processEvents();
+    }
+    ~OffscreenWindow() { MainForm = nullptr; }
+    OffscreenWindow(const OffscreenWindow&) = delete;
+    OffscreenWindow& operator=(const OffscreenWindow&) = delete;
+
+    TMainForm& Form() { return form_; }
+
+private:
+    QApplication& application_ = OffscreenApplication(); // made before the window
+    TMainForm form_;
+};

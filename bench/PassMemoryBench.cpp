@@ -11,7 +11,6 @@
 #include "PassMemoryBench.h"
 
 #include "OffscreenApplication.h"
-#include "ui/Orvalis.h"
 #include "tests/support/OnePass.h"
 #include "numbertheory/FactorisationCache.h"
 
@@ -48,29 +47,23 @@ double StatusMebibytes(const char* field)
 
 void BenchPassMemory(const std::vector<int>& exponents)
 {
-    OffscreenApplication();
-    {
-        TMainForm form;
-        MainForm = &form;
-        form.show();
-        QCoreApplication::processEvents();
-        std::printf("peak resident memory of each pass through the window, %d workers:\n", kWorkers);
-        for (const int n : exponents) {
-            const auto answer = FactorisationCache::Shared().Await(static_cast<unsigned>(n), [] { return true; });
-            if (answer.outcome != FactorisationCache::Outcome::Ready) {
-                std::printf("  n=%-4d no factorisation, no pass\n", n);
-                continue;
-            }
-            const bool reset = ResetPeakResident();
-            const double before = StatusMebibytes("VmRSS:");
-            const auto begin = std::chrono::steady_clock::now();
-            LaunchOnePass(form, n, kWorkers);
-            while (!form.Result_Shown) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-            std::printf("  n=%-4d %11lld values recorded %8.1f s   resident before %6.1f MiB, peak %6.1f MiB%s\n", n,
-                        static_cast<long long>(form.All_Delitel_Count), seconds, before,
-                        StatusMebibytes("VmHWM:"), reset ? "" : " (since the bench began: no reset)");
+    OffscreenWindow window;
+    TMainForm& form = window.Form();
+    std::printf("peak resident memory of each pass through the window, %d workers:\n", kWorkers);
+    for (const int n : exponents) {
+        const auto answer = FactorisationCache::Shared().Await(static_cast<unsigned>(n), [] { return true; });
+        if (answer.outcome != FactorisationCache::Outcome::Ready) {
+            std::printf("  n=%-4d no factorisation, no pass\n", n);
+            continue;
         }
+        const bool reset = ResetPeakResident();
+        const double before = StatusMebibytes("VmRSS:");
+        const auto begin = std::chrono::steady_clock::now();
+        LaunchOnePass(form, n, kWorkers);
+        while (!form.Result_Shown) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        std::printf("  n=%-4d %11lld values recorded %8.1f s   resident before %6.1f MiB, peak %6.1f MiB%s\n", n,
+                    static_cast<long long>(form.All_Delitel_Count), seconds, before,
+                    StatusMebibytes("VmHWM:"), reset ? "" : " (since the bench began: no reset)");
     }
-    MainForm = nullptr;
 }

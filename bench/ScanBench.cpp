@@ -15,7 +15,9 @@
 // --find-cost runs that alone, --busy K runs each of its cases again beside K busy
 // threads, --n180 adds the pass for n = 180). With --n89 the bench also runs the whole scan of
 // n = 89 with two workers and prints its verdict and its time on the clock.
-// --frontier FROM TO times the factorisation of each 2^n − 1 of the range alone
+// --event-loop prints, for 1, 4 and 16 workers streaming finds through Synchronize,
+// the worst wait of a 0 ms timer (EventLoopBench), again beside K busy threads with
+// --busy K. --frontier FROM TO times the factorisation of each 2^n − 1 of the range alone
 // (FrontierBench), --cached-search TO the console's search from 2 with an empty and
 // then a full cache of factorisations; --cached-search alone, the search to 300 on
 // an empty cache, then to 276 and to 300 on the full one. --pass-memory [N ...]
@@ -24,6 +26,7 @@
 // shown at a quarter, a half and three quarters of each pass (EstimateBench; by
 // default n = 180 and 288).
 #include "ProcessorTime.h"
+#include "EventLoopBench.h"
 #include "FindCostBench.h"
 #include "FrontierBench.h"
 #include "PassMemoryBench.h"
@@ -263,10 +266,12 @@ void RunN89()
     std::printf("n=89, 2 workers: %s in %.1f s\n", scan.perfect ? "perfect" : "not perfect", seconds);
 }
 
-// The command line: [--n89 | --find-cost] [--n180] [--busy K], in any order.
+// The command line: [--n89 | --find-cost | --event-loop] [--n180] [--busy K], in any
+// order; --n180 goes with the find's cost alone.
 struct Options {
     bool withN89 = false;
     bool findCostOnly = false;
+    bool eventLoopOnly = false;
     FindCostOptions findCost;
 };
 
@@ -278,6 +283,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.withN89 = true;
         else if (arg == "--find-cost")
             options.findCostOnly = true;
+        else if (arg == "--event-loop")
+            options.eventLoopOnly = true;
         else if (arg == "--n180")
             options.findCost.withN180 = true;
         else if (arg == "--busy" && i + 1 < argc)
@@ -285,7 +292,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
         else
             return false;
     }
-    return !(options.withN89 && options.findCostOnly) && options.findCost.busyThreads >= 0
+    const int only = int(options.withN89) + int(options.findCostOnly) + int(options.eventLoopOnly);
+    return only <= 1 && !(options.eventLoopOnly && options.findCost.withN180) && options.findCost.busyThreads >= 0
         && options.findCost.busyThreads <= 64;
 }
 
@@ -319,10 +327,14 @@ int main(int argc, char** argv)
     Options options;
     if (!ParseOptions(argc, argv, options)) {
         std::fprintf(stderr,
-                     "usage: %s [--n89 | --find-cost] [--n180] [--busy K (0 to 64)] | --frontier FROM TO | "
+                     "usage: %s [--n89 | --find-cost | --event-loop] [--n180] [--busy K (0 to 64)] | --frontier FROM TO | "
                      "--cached-search [TO] | --pass-memory [N ...] | --estimate [N ...]\n",
                      argv[0]);
         return 2;
+    }
+    if (options.eventLoopOnly) {
+        BenchEventLoop(options.findCost.busyThreads);
+        return 0;
     }
     if (options.findCostOnly) {
         BenchFindCost(options.findCost);

@@ -1,19 +1,17 @@
-// A worker thread that meets the interface thread only through Synchronize.
+// A worker thread that meets the interface thread only through Synchronize: its
+// life, from start to the exception it may end with.
 //
 // A TThread is created suspended: its OS thread starts at Resume. Terminate only
 // raises a flag that Execute may test. Synchronize hands a routine to the
 // interface thread and blocks the worker, without time-out, until it has run; an
-// exception thrown by the routine is rethrown in the worker. An exception leaving
-// Execute ends the thread and is handed to the interface thread: to the handler
-// given with OnException, or else rethrown from the event loop, where the
-// application's exception display shows it. It never ends a thread unseen.
+// exception thrown by the routine is rethrown in the worker (SyncQueue.h). An
+// exception leaving Execute ends the thread and is handed to the interface thread:
+// to the handler given with OnException, or else rethrown from the event loop,
+// where the application's exception display shows it. It never ends a thread unseen.
 //
 // Nothing may wait forever: WaitFor, called on the interface thread, keeps running
 // the synchronized calls of every worker while it waits, so a worker blocked in
-// Synchronize can always finish. The event loop runs them as well (a request posts
-// CheckSynchronize to it unless one is already pending). A call allocates nothing
-// beyond what making its routine a std::function takes (nothing, for a routine
-// that holds no more than two words): the routine is moved into the request.
+// Synchronize can always finish; the event loop runs them as well.
 //
 // By the time ~TThread runs, the derived class's members are gone, and a thread
 // still in Execute would use them: a derived class waits for its thread in its own
@@ -22,9 +20,9 @@
 #pragma once
 
 #include "platform/CacheLine.h"
+#include "platform/SyncQueue.h"
 
 #include <atomic>
-#include <cstdint>
 #include <exception>
 #include <functional>
 #include <thread>
@@ -51,31 +49,19 @@ public:
     using ExceptionHandler = std::function<void(const std::exception_ptr&)>;
     void OnException(QObject* context, ExceptionHandler handler);
 
-    struct SyncRequest; // a call waiting in the queue of synchronized calls
-
 protected:
     virtual void Execute() = 0;
     void Synchronize(std::function<void()> method);
 
 private:
     void Run();
-    void AwaitServed(const SyncRequest& request);
-    void HandOver(const std::exception_ptr& error);
 
     std::thread thread_;
     std::atomic<bool> terminated_{false};
-    bool finished_ = false; // guarded by the synchronization mutex
-    // Counts this thread's synchronized calls served; the worker sleeps on it (a
-    // futex) once it has stopped polling, and says so in syncSleeping_. The
-    // interface thread writes it at every call, so it has a line of its own, apart
+    ThreadEnd end_;
+    // Written by the interface thread at calls served to a sleeping worker: apart
     // from the flag and the virtual table the worker reads at every step.
-    alignas(kCacheLine) std::atomic<std::uint32_t> syncServed_{0};
-    std::atomic<bool> syncSleeping_{false};
-    alignas(kCacheLine) QObject* exceptionContext_ = nullptr;
-    ExceptionHandler exceptionHandler_;
-
-    friend void CheckSynchronize();
+    SyncCaller sync_;
+    // Set before Resume; the worker takes it when Execute throws.
+    alignas(kCacheLine) ErrorRoute errorRoute_;
 };
-
-// Runs every pending synchronized call. Interface thread only.
-void CheckSynchronize();

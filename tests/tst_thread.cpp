@@ -1,15 +1,19 @@
 // The worker thread base: synchronized calls, waiting without dead-lock, and an
 // exception that ends a worker handed to the interface thread.
+#include "platform/SpinThenSleep.h"
 #include "platform/Thread.h"
 #include "Watchdog.h"
 
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <numeric>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -33,6 +37,53 @@ private:
     std::function<void(ProbeThread&)> body_;
 };
 
+// Starts count workers, each running body with its index.
+std::vector<std::unique_ptr<ProbeThread>> startWorkers(int count, const std::function<void(ProbeThread&, int)>& body)
+{
+    std::vector<std::unique_ptr<ProbeThread>> workers;
+    for (int i = 0; i < count; ++i)
+        workers.push_back(std::make_unique<ProbeThread>([body, i](ProbeThread& self) { body(self, i); }));
+    for (const auto& worker : workers) worker->Resume();
+    return workers;
+}
+
+// Runs the event loop until a 0 ms timer started now has fired; returns how long
+// it waited for its turn.
+std::chrono::milliseconds zeroTimerDelay()
+{
+    QEventLoop loop;
+    QElapsedTimer clock;
+    qint64 delay = 0;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+        delay = clock.elapsed();
+        loop.quit();
+    });
+    clock.start();
+    timer.start();
+    loop.exec();
+    return std::chrono::milliseconds(delay);
+}
+
+// Keeps this thread busy, on the clock, for about the given time.
+void busyFor(std::chrono::microseconds time)
+{
+    const auto until = std::chrono::steady_clock::now() + time;
+    while (std::chrono::steady_clock::now() < until) {
+    }
+}
+
+// Sets the spin-then-sleep policy for one test, and puts the usual one back after.
+class PolicyForTest {
+public:
+    explicit PolicyForTest(const SpinThenSleepSettings& settings) { SpinThenSleepTuning() = settings; }
+    ~PolicyForTest() { SpinThenSleepTuning() = SpinThenSleepSettings{}; }
+    PolicyForTest(const PolicyForTest&) = delete;
+    PolicyForTest& operator=(const PolicyForTest&) = delete;
+};
+
 } // namespace
 
 class ThreadTest : public QObject {
@@ -44,7 +95,10 @@ private slots:
     void eventLoopServesCallsQueuedTogether();
     void eventLoopServesCallsAtAnyPace_data();
     void eventLoopServesCallsAtAnyPace();
-    void eventLoopRunsDuringAStreamOfCalls();
+    void eventLoopRunsBesideStreamingWorkers_data();
+    void eventLoopRunsBesideStreamingWorkers();
+    void everyWaitPathDeliversEveryCallInOrder_data();
+    void everyWaitPathDeliversEveryCallInOrder();
     void exceptionInACallReachesTheWorker();
     void exceptionLeavingExecuteReachesTheInterfaceThread_data();
     void exceptionLeavingExecuteReachesTheInterfaceThread();
@@ -148,24 +202,101 @@ void ThreadTest::eventLoopServesCallsAtAnyPace()
     QCOMPARE(seen, expected);
 }
 
-// A worker that calls without a pause must not keep the event loop from its own
-// work: a timer (as a Stop click would) still gets its turn, and stops the stream.
-void ThreadTest::eventLoopRunsDuringAStreamOfCalls()
+// Workers that call without a pause must not keep the event loop from its own work,
+// however many they are. Each call keeps the interface thread busy for a while, as a
+// find's report does, so that several workers keep the queue from ever emptying: a 0 ms timer and a Stop (a posted call, as a click is)
+// each get their turn within a bound far above a frame, yet far below the seconds
+// an event loop held by the stream would take. The Stop ends the stream, and the
+// wait for the workers serves their last calls.
+void ThreadTest::eventLoopRunsBesideStreamingWorkers_data()
 {
-    const Watchdog watchdog("a stream of calls");
+    QTest::addColumn<int>("workerCount");
+    QTest::newRow("1 worker") << 1;
+    QTest::newRow("4 workers") << 4;
+    QTest::newRow("16 workers") << 16;
+}
+
+void ThreadTest::eventLoopRunsBesideStreamingWorkers()
+{
+    QFETCH(int, workerCount);
+    const Watchdog watchdog("workers streaming calls");
+    constexpr auto kTurnWithin = std::chrono::milliseconds(1000);
+    constexpr int kTries = 20;
     std::atomic<long> calls{0};
-    ProbeThread worker([&](ProbeThread& self) {
-        while (!self.Terminated()) self.Call([&] { ++calls; });
+    auto workers = startWorkers(workerCount, [&](ProbeThread& self, int) {
+        while (!self.Terminated())
+            self.Call([&] {
+                calls.fetch_add(1, std::memory_order_relaxed);
+                busyFor(std::chrono::microseconds(10));
+            });
     });
-    worker.Resume();
-    QTRY_VERIFY_WITH_TIMEOUT(calls.load() > 1000, 60'000);
-    bool timerRan = false;
-    QTimer::singleShot(0, [&] {
-        timerRan = true;
-        worker.Terminate();
+    while (calls.load() < 1000L * workerCount) zeroTimerDelay();
+
+    std::chrono::milliseconds worst{0};
+    for (int i = 0; i < kTries; ++i) worst = std::max(worst, zeroTimerDelay());
+    QVERIFY2(worst < kTurnWithin, qPrintable(QString("a 0 ms timer waited %1 ms").arg(worst.count())));
+
+    QEventLoop loop;
+    QElapsedTimer clock;
+    qint64 stopDelay = 0;
+    clock.start();
+    QMetaObject::invokeMethod(
+        &loop,
+        [&] {
+            stopDelay = clock.elapsed();
+            for (const auto& worker : workers) worker->Terminate();
+            for (const auto& worker : workers) worker->WaitFor();
+            loop.quit();
+        },
+        Qt::QueuedConnection);
+    loop.exec();
+    QVERIFY2(std::chrono::milliseconds(stopDelay) < kTurnWithin,
+             qPrintable(QString("a Stop waited %1 ms").arg(stopDelay)));
+    QVERIFY(calls.load() > 1000L * workerCount);
+}
+
+// Each way a side can wait, polling until the other answers or sleeping at once,
+// delivers every call of every worker, once, in each worker's order; a lost
+// wake-up would leave a worker asleep for good, which the watchdog reports.
+void ThreadTest::everyWaitPathDeliversEveryCallInOrder_data()
+{
+    QTest::addColumn<bool>("polling");
+    QTest::addColumn<int>("workerCount");
+    for (const int count : {1, 4}) {
+        QTest::addRow("sleeping at once, %d worker(s)", count) << false << count;
+        QTest::addRow("polling, %d worker(s)", count) << true << count;
+    }
+}
+
+void ThreadTest::everyWaitPathDeliversEveryCallInOrder()
+{
+    QFETCH(bool, polling);
+    QFETCH(int, workerCount);
+    const Watchdog watchdog("a forced wait path");
+    SpinThenSleepSettings settings;
+    if (polling) {
+        settings.fewestPolls = settings.mostPolls = 1 << 16;
+        settings.pollBesidePartner = true;
+    } else {
+        settings.fewestPolls = settings.mostPolls = 0;
+    }
+    const PolicyForTest policy(settings);
+    constexpr int kCalls = 2000;
+    std::vector<std::vector<int>> seen(workerCount);
+    int served = 0;
+    QEventLoop loop;
+    auto workers = startWorkers(workerCount, [&](ProbeThread& self, int index) {
+        for (int i = 0; i < kCalls; ++i)
+            self.Call([&, index, i] {
+                seen[index].push_back(i);
+                if (++served == kCalls * workerCount) loop.quit();
+            });
     });
-    QTRY_VERIFY_WITH_TIMEOUT(timerRan, 60'000);
-    worker.WaitFor();
+    loop.exec();
+    for (const auto& worker : workers) worker->WaitFor();
+    std::vector<int> expected(kCalls);
+    std::iota(expected.begin(), expected.end(), 0);
+    for (const auto& calls : seen) QCOMPARE(calls, expected);
 }
 
 void ThreadTest::exceptionInACallReachesTheWorker()

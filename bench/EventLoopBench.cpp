@@ -1,0 +1,107 @@
+// Workers that report finds back to back, each call doing on the window what a
+// find's report does (a caption and the gauge set, painted with the next frame),
+// while the interface thread's event loop is asked, again and again, to run a 0 ms
+// timer. The figure is the worst wait of the timer, from its start to its turn: the
+// longest a Stop, a key or a paint would have waited for the stream.
+#include "EventLoopBench.h"
+
+#include "BusyThreads.h"
+#include "CacheLineRoundTrip.h"
+#include "OffscreenApplication.h"
+#include "platform/SysUtils.h"
+#include "platform/Thread.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kTries = 50;
+// Calls served before the timer's tries begin, per worker: the stream is running.
+constexpr std::int64_t kWarmCalls = 1000;
+
+// A worker that reports a find at every step until it is stopped.
+class StreamingWorker : public TThread {
+public:
+    StreamingWorker(TMainForm& form, std::int64_t& served) : form_(form), served_(served) {}
+    ~StreamingWorker() override { WaitFor(); }
+
+protected:
+    void Execute() override
+    {
+        while (!Terminated()) Synchronize([this] { Report(); });
+    }
+
+private:
+    void Report()
+    {
+        ++found_;
+        ++served_;
+        form_.FoundedDelitel_ST->SetCaption(IntToStr(found_));
+        form_.ProgressBar1->SetProgress(static_cast<int>(found_ % 101));
+    }
+
+    TMainForm& form_;
+    std::int64_t& served_; // all workers' calls served, counted on the interface thread
+    std::int64_t found_ = 0;
+};
+
+// Runs the event loop until a 0 ms timer started now has fired; its wait in ms.
+double ZeroTimerDelayMs()
+{
+    QEventLoop loop;
+    QElapsedTimer clock;
+    qint64 delay = 0;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+        delay = clock.nsecsElapsed();
+        loop.quit();
+    });
+    clock.start();
+    timer.start();
+    loop.exec();
+    return static_cast<double>(delay) / 1e6;
+}
+
+void BenchWorkers(TMainForm& form, int workerCount, const char* load)
+{
+    std::int64_t served = 0;
+    std::vector<std::unique_ptr<StreamingWorker>> workers;
+    for (int i = 0; i < workerCount; ++i) workers.push_back(std::make_unique<StreamingWorker>(form, served));
+    for (const auto& worker : workers) worker->Resume();
+    while (served < kWarmCalls * workerCount) ZeroTimerDelayMs();
+    double worst = 0;
+    for (int i = 0; i < kTries; ++i) worst = std::max(worst, ZeroTimerDelayMs());
+    for (const auto& worker : workers) worker->Terminate();
+    for (const auto& worker : workers) worker->WaitFor();
+    std::printf("event loop, %d worker%s%s: worst %.1f ms over %d tries\n", workerCount, workerCount == 1 ? "" : "s", load,
+                worst, kTries);
+}
+
+void BenchEachCount(TMainForm& form, const char* load)
+{
+    for (const int workerCount : {1, 4, 16}) BenchWorkers(form, workerCount, load);
+}
+
+} // namespace
+
+void BenchEventLoop(int busyThreads)
+{
+    OffscreenWindow window;
+    std::printf("cache line round trip: %.0f ns\n", CacheLineRoundTripNs());
+    BenchEachCount(window.Form(), "");
+    if (busyThreads == 0) return;
+    const BusyThreads busy(busyThreads);
+    char load[64];
+    std::snprintf(load, sizeof load, ", beside %d busy thread(s)", busyThreads);
+    BenchEachCount(window.Form(), load);
+}

@@ -1,0 +1,380 @@
+// The queue of synchronized calls, the event loop's server that empties it in
+// bounded visits, and the wake-ups between them (see SyncQueue.h).
+//
+// Each side of a hand-over waits by the spin-then-sleep policy (SpinThenSleep.h):
+// the worker for its call to be done, the server for a next request. A futex costs
+// a system call on each side, cheaper than a wake-up of the event loop, so the
+// server sleeps for a next request for a while (kServerStay) before it gives the
+// thread back to the event loop; it does so at the end of its visit in any case.
+//
+// The event loop is woken by a posted QEvent to a receiver of ours. The event is
+// made by the worker and deleted inside Qt, and our code never reads it, so the
+// hand-over inside Qt, under Qt's own lock, carries nothing of ours: what a worker
+// hands over (a request, an exception) goes under this queue's mutex alone.
+#include "platform/SyncQueue.h"
+#include "platform/SpinThenSleep.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QThread>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// What the interface thread reads of a request, and the flag it sets when done, fill
+// its first cache line, so that serving it moves one line from the worker; the rest
+// is written only for a sleeping worker or a failed call.
+struct alignas(kCacheLine) SyncRequest {
+    std::function<void()> method;
+    SyncCaller* caller;
+    SyncRequest* next;
+    int callerCpu; // the processor the worker asked from
+    std::atomic<bool> done{false};
+    // When the call was served, recorded only if the worker was asleep by then.
+    Clock::time_point servedAt{};
+    std::exception_ptr error;
+};
+
+// The queue of requests and its lock, on one cache line: a hand-over touches them
+// together, and nothing else is written there.
+struct alignas(kCacheLine) RequestQueue {
+    std::mutex mutex;
+    // The first request, polled without the mutex; changed only under it.
+    std::atomic<SyncRequest*> head{nullptr};
+    SyncRequest* tail = nullptr;
+    // A visit of the server is posted to the event loop and has not begun yet; it
+    // will serve whatever is queued meanwhile, so no further one is needed.
+    bool eventLoopWakePending = false;
+    // The event loop's server is serving or sleeping for the next request, and will
+    // look at the queue once more, under the mutex, before it leaves.
+    bool serverPresent = false;
+};
+RequestQueue gQueue;
+
+// An exception that ended a worker, on its way to the event loop.
+struct HandedOverError {
+    ErrorRoute route;
+    std::exception_ptr error;
+};
+// Guarded by gQueue.mutex; apart from its line, as it changes once a worker.
+alignas(kCacheLine) std::deque<HandedOverError> gErrors;
+
+// A request is queued or a thread has ended: what a WaitFor sleeps for.
+alignas(kCacheLine) std::condition_variable gInterfaceWake;
+
+// The event loop's server sleeping for a next request: it says so in sleeping,
+// then sleeps on requestsMade (a futex), which a worker that finds it asleep counts
+// up, having recorded when its request came in requestAt (steady_clock ticks). A
+// worker reads sleeping at each request; the rest is written only around a sleep.
+struct alignas(kCacheLine) ServerSleep {
+    std::atomic<bool> sleeping{false};
+    std::atomic<std::uint32_t> requestsMade{0};
+    std::atomic<Clock::rep> requestAt{0};
+};
+ServerSleep gServerSleep;
+
+// The processors the two sides were last seen on: the event loop's server's (-1
+// while it is away) and that of the worker it served last, for the policy's
+// same-processor check. The figures may be stale, which costs time, never
+// correctness. Each is written only when it changes, so the line stays in both
+// sides' caches.
+struct alignas(kCacheLine) LastSeen {
+    std::atomic<int> serverCpu{-1};
+    std::atomic<int> callerCpu{-1};
+};
+LastSeen gSeen;
+
+void noteCpu(std::atomic<int>& seen, int cpu)
+{
+    if (seen.load(std::memory_order_relaxed) != cpu) seen.store(cpu, std::memory_order_relaxed);
+}
+
+// How long one visit of the event loop's server may serve before it lets the event
+// loop run: a small part of a display frame, so that timers, input and painting get
+// a turn every frame; a return to the event loop costs its wake-up, a small part of
+// a visit.
+constexpr auto kVisit = std::chrono::milliseconds(4);
+// Calls served between two readings of the clock within a visit.
+constexpr int kCallsBetweenClockReads = 8;
+// How long the server sleeps for a next request before it returns to the event
+// loop: a worker preempted by other work comes back within a few milliseconds, and
+// sleeping costs no processor time.
+constexpr auto kServerStay = std::chrono::milliseconds(2);
+
+// Takes the queue's lock. Its holders keep it for a few instructions, and the
+// interface thread reaches for it the moment it sees a request, while the worker
+// may still hold it: a side that finds it taken tries again for a moment before it
+// sleeps on it, since a sleep and a wake-up would cost far more than the wait.
+constexpr int kLockAttempts = 128;
+
+std::unique_lock<std::mutex> lockQueue()
+{
+    std::unique_lock lock(gQueue.mutex, std::defer_lock);
+    if (!PollUpTo(kLockAttempts, [&lock] { return lock.try_lock(); })) lock.lock();
+    return lock;
+}
+
+bool requestQueued()
+{
+    return gQueue.head.load() != nullptr;
+}
+
+SyncRequest* popRequest()
+{
+    if (!requestQueued()) return nullptr; // only the interface thread takes requests out
+    const auto lock = lockQueue();
+    SyncRequest* request = gQueue.head.load(std::memory_order_relaxed);
+    if (request) {
+        gQueue.head.store(request->next, std::memory_order_relaxed);
+        if (!request->next) gQueue.tail = nullptr;
+    }
+    return request;
+}
+
+// Runs the request's routine and marks it done, waking its worker if it sleeps.
+// The request may vanish once done is seen; its caller, which owns the futex, is
+// disposed of only on this thread, so it outlives the wake. The worker sets its
+// sleeping flag before it reads the count and done; this side sets done before it
+// reads the flag: one of the two sees the other.
+void serve(SyncRequest& request)
+{
+    try {
+        request.method();
+    } catch (...) {
+        request.error = std::current_exception();
+    }
+    SyncCaller& caller = *request.caller;
+    noteCpu(gSeen.callerCpu, request.callerCpu);
+    if (caller.sleeping.load()) request.servedAt = Clock::now();
+    request.done.store(true);
+    if (caller.sleeping.load()) {
+        caller.served.fetch_add(1);
+        FutexWake(caller.served);
+    }
+}
+
+// The receiver of the event loop's wake-ups, living on the interface thread.
+class EventLoopServer : public QObject {
+protected:
+    void customEvent(QEvent*) override;
+};
+
+QObject* eventLoopServer()
+{
+    static QObject* const server = [] {
+        auto* made = new EventLoopServer;
+        QThread* interfaceThread = QCoreApplication::instance()->thread();
+        if (made->thread() != interfaceThread) made->moveToThread(interfaceThread);
+        return made;
+    }();
+    return server;
+}
+
+} // namespace
+
+void PrepareEventLoopServer()
+{
+    if (QCoreApplication::instance()) eventLoopServer();
+}
+
+namespace {
+
+// Called with the queue's mutex held; true when the caller must post the wake-up.
+bool claimEventLoopWake()
+{
+    if (gQueue.eventLoopWakePending || gQueue.serverPresent || !QCoreApplication::instance()) return false;
+    gQueue.eventLoopWakePending = true;
+    return true;
+}
+
+void wakeEventLoop()
+{
+    if (QCoreApplication::instance()) QCoreApplication::postEvent(eventLoopServer(), new QEvent(QEvent::User));
+}
+
+// The server's wait for a next request, no later than deadline: polls, then sleeps
+// for it up to kServerStay. True when a request is queued. A worker that queues one
+// and then finds the server's sleeping flag set counts requestsMade up and wakes
+// the futex; one that finds it clear queued before the check after it, which sees
+// the request.
+bool awaitNextRequest(Clock::time_point deadline)
+{
+    SpinThenSleep wait(gSeen.callerCpu.load(std::memory_order_relaxed));
+    if (wait.Poll(requestQueued)) return true;
+    const auto stay = std::min<Clock::duration>(kServerStay, deadline - Clock::now());
+    if (stay <= Clock::duration::zero()) return requestQueued();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(stay);
+    const timespec timeout{static_cast<time_t>(seconds.count()),
+                           static_cast<long>(std::chrono::nanoseconds(stay - seconds).count())};
+    wait.Sleeping();
+    gServerSleep.sleeping.store(true);
+    const std::uint32_t seen = gServerSleep.requestsMade.load();
+    if (!requestQueued()) FutexWait(gServerSleep.requestsMade, seen, &timeout);
+    gServerSleep.sleeping.store(false);
+    const bool arrived = requestQueued();
+    wait.Woke(arrived, Clock::time_point(Clock::duration(gServerSleep.requestAt.load())));
+    return arrived;
+}
+
+// Serves requests until none is queued (true) or the deadline has passed (false).
+bool serveUntil(Clock::time_point deadline)
+{
+    for (int served = 1;; ++served) {
+        SyncRequest* request = popRequest();
+        if (!request) return true;
+        serve(*request);
+        if (served % kCallsBetweenClockReads == 0 && Clock::now() >= deadline) return false;
+    }
+}
+
+void deliver(const HandedOverError& handedOver)
+{
+    if (!handedOver.route.handler) std::rethrow_exception(handedOver.error);
+    if (handedOver.route.context) handedOver.route.handler(handedOver.error);
+}
+
+// One visit: serves requests, and sleeps for more, until none comes or kVisit has
+// passed; then leaves, having seen under the mutex what is still queued (a request
+// made after that posts a new visit), posting its own next visit if anything waits,
+// and delivers at most one worker's exception.
+void serveVisit()
+{
+    {
+        std::lock_guard lock(gQueue.mutex);
+        gQueue.eventLoopWakePending = false;
+        gQueue.serverPresent = true;
+    }
+    const auto deadline = Clock::now() + kVisit;
+    for (;;) {
+        noteCpu(gSeen.serverCpu, CurrentCpu());
+        const bool timeLeft = serveUntil(deadline);
+        if (timeLeft && awaitNextRequest(deadline)) continue;
+        std::optional<HandedOverError> error;
+        bool postWake;
+        {
+            std::lock_guard lock(gQueue.mutex);
+            const bool queued = gQueue.head.load(std::memory_order_relaxed) != nullptr;
+            if (queued && timeLeft && Clock::now() < deadline) continue;
+            gQueue.serverPresent = false;
+            gSeen.serverCpu.store(-1, std::memory_order_relaxed);
+            if (!gErrors.empty()) {
+                error.emplace(std::move(gErrors.front()));
+                gErrors.pop_front();
+            }
+            postWake = (queued || !gErrors.empty()) && claimEventLoopWake();
+        }
+        if (postWake) wakeEventLoop();
+        if (error) deliver(*error);
+        return;
+    }
+}
+
+void EventLoopServer::customEvent(QEvent*)
+{
+    serveVisit();
+}
+
+// Waits for the request to be done: polls, then sleeps on the caller's count of
+// calls served (see serve for why no wake-up is lost).
+void awaitServed(SyncCaller& caller, const SyncRequest& request)
+{
+    const auto done = [&request] { return request.done.load(); };
+    SpinThenSleep wait(gSeen.serverCpu.load(std::memory_order_relaxed));
+    if (wait.Poll(done)) return;
+    wait.Sleeping();
+    caller.sleeping.store(true);
+    for (;;) {
+        const std::uint32_t seen = caller.served.load();
+        if (done()) break;
+        FutexWait(caller.served, seen, nullptr);
+    }
+    caller.sleeping.store(false);
+    wait.Woke(true, request.servedAt);
+}
+
+} // namespace
+
+void SynchronizeCall(SyncCaller& caller, std::function<void()> method)
+{
+    SyncRequest request{std::move(method), &caller, nullptr, CurrentCpu(), false, {}, nullptr};
+    bool postWake;
+    {
+        const auto lock = lockQueue();
+        if (gQueue.tail) gQueue.tail->next = &request;
+        else gQueue.head.store(&request);
+        gQueue.tail = &request;
+        postWake = claimEventLoopWake();
+    }
+    gInterfaceWake.notify_all();
+    if (gServerSleep.sleeping.load()) {
+        gServerSleep.requestAt.store(Clock::now().time_since_epoch().count());
+        gServerSleep.requestsMade.fetch_add(1);
+        FutexWake(gServerSleep.requestsMade);
+    }
+    if (postWake) wakeEventLoop();
+    awaitServed(caller, request);
+    if (request.error) std::rethrow_exception(request.error);
+}
+
+void CheckSynchronize()
+{
+    SyncRequest* last;
+    {
+        std::lock_guard lock(gQueue.mutex);
+        last = gQueue.tail;
+    }
+    if (!last) return;
+    while (SyncRequest* request = popRequest()) {
+        const bool wasLast = request == last; // read before serving: a served request may vanish
+        serve(*request);
+        if (wasLast) return;
+    }
+}
+
+void HandOverError(ErrorRoute route, std::exception_ptr error)
+{
+    bool postWake;
+    {
+        std::lock_guard lock(gQueue.mutex);
+        if (!QCoreApplication::instance()) return;
+        gErrors.push_back({std::move(route), std::move(error)});
+        postWake = claimEventLoopWake();
+    }
+    if (postWake) wakeEventLoop();
+}
+
+void ThreadEnd::Mark()
+{
+    {
+        std::lock_guard lock(gQueue.mutex);
+        marked_ = true;
+    }
+    gInterfaceWake.notify_all();
+}
+
+bool ThreadEnd::Marked() const
+{
+    std::lock_guard lock(gQueue.mutex);
+    return marked_;
+}
+
+void ThreadEnd::ServeCallsUntilMarked() const
+{
+    std::unique_lock lock(gQueue.mutex);
+    while (!marked_) {
+        if (!gQueue.head.load(std::memory_order_relaxed)) {
+            gInterfaceWake.wait(lock);
+            continue;
+        }
+        lock.unlock();
+        CheckSynchronize();
+        lock.lock();
+    }
+}

@@ -1,0 +1,79 @@
+// The queue of synchronized calls and the wake-up protocol between the workers and
+// the interface thread.
+//
+// One queue, first in first out, for all workers, guarded by one mutex. A request
+// lives on its worker's stack and is linked into the queue, so a call allocates
+// nothing of its own; a worker has at most one request queued, and each worker's
+// calls run in the order it made them. A worker appends its request, wakes the
+// interface thread (a WaitFor sleeping on the queue's condition, the event loop's
+// server if it is sleeping for a next request, and otherwise a visit of the server
+// posted to the event loop unless one is already pending) and waits until its
+// request is marked done; serving a call wakes only the worker that made it.
+//
+// The event loop's server serves for a bounded time per visit (kVisit), then gives
+// the thread back to the event loop, posting its next visit if a call still waits:
+// however many workers stream calls, timers, input, a Stop and painting get a turn
+// at least once a visit, and a waiting call is served at the next.
+//
+// A worker's last act, the exception that ended it, travels the same way: a record
+// linked into the queue under its mutex and taken out by the event loop's server,
+// which runs its handler there, never inside a WaitFor.
+#pragma once
+
+#include "platform/CacheLine.h"
+
+#include <QPointer>
+
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <functional>
+
+// A worker's side of the hand-over: the count of its calls served, on which it
+// sleeps (a futex) once it has stopped polling, and the flag that says it sleeps.
+// The interface thread writes the count at every call served to a sleeper, so the
+// pair has a line of its own, apart from what the worker reads at every step.
+struct alignas(kCacheLine) SyncCaller {
+    std::atomic<std::uint32_t> served{0};
+    std::atomic<bool> sleeping{false};
+};
+
+// Hands method to the interface thread and blocks, without time-out, until it has
+// run there; an exception it threw is rethrown here. From a worker only.
+void SynchronizeCall(SyncCaller& caller, std::function<void()> method);
+
+// Makes the receiver of the event loop's wake-ups on the calling thread, which must
+// be the interface thread, if an application stands and it is not made yet. Called
+// as a worker starts; a receiver first needed by a worker is moved to the interface
+// thread.
+void PrepareEventLoopServer();
+
+// Runs the synchronized calls queued when it began, in order, and returns: it is
+// bounded by the number of workers however fast they queue more. Interface thread
+// only. It runs no exception handler.
+void CheckSynchronize();
+
+// Where an exception that ended a worker goes: to handler, while context lives;
+// with no handler, it is rethrown from the event loop, where the application's
+// exception display shows it.
+struct ErrorRoute {
+    QPointer<QObject> context;
+    std::function<void(const std::exception_ptr&)> handler;
+};
+
+// Queues error for the event loop of the interface thread, which delivers it along
+// route; it is dropped when there is no application to deliver it.
+void HandOverError(ErrorRoute route, std::exception_ptr error);
+
+// Whether a thread has ended, told under the queue's mutex so that a WaitFor
+// sleeping on the queue's condition wakes for the end as for a call.
+class ThreadEnd {
+public:
+    void Mark();
+    bool Marked() const;
+    // Serves every worker's calls, on the calling (interface) thread, until Mark.
+    void ServeCallsUntilMarked() const;
+
+private:
+    bool marked_ = false; // guarded by the queue's mutex
+};

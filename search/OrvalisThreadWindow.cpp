@@ -4,10 +4,11 @@
 // pass; the window told of a pass beyond reach, or scanning for want of its
 // factorisation. It also holds the worker's destructor, run by whoever owns it.
 //
-// It writes the window's fields and displays only, never a field of the worker:
-// of the workers it reads what they publish (their positions under their locks,
-// what they tell of the pass's end, and their sums once the pass is counted down)
-// and the slices the launcher gave them.
+// It writes the window's fields and displays only, never a field of a worker (it
+// asks the workers to end, through TThread's own flag): of them it reads what they
+// publish (their positions under their locks, what they tell of the pass's end,
+// and their sums once the pass is counted down) and the slices the launcher gave
+// them.
 #include "search/OrvalisThread.h"
 
 #include "search/PassMoment.h"

@@ -12,14 +12,14 @@ namespace {
 
 // The most divisors a window may hold. Each window is a walk of its own from the
 // first prime power, and a narrow window walks past many products for each one it
-// keeps: at 2^12 a window, n = 180 took 7.4 µs of listing per find, at 2^16 1.2 µs,
-// well below the report. A window is listed and sorted before its first report:
-// 2^16 divisors take some tens of milliseconds and a few megabytes, far less than
-// the worker's reports of them.
+// keeps, so a wide one spends fewer steps of the walk on each find. A window is
+// listed and sorted before its first report, so its width also bounds the memory
+// it holds and the time before a report; at 2^16 both stay small beside the
+// worker's reports of its divisors.
 constexpr std::size_t kWindowCapacity = 1 << 16;
 // Steps of the walk between two questions to the sink: a window crowded with
 // products just outside it can take many steps, and 2^14 of them (a product and a
-// comparison each) take a millisecond or two, so a Stop is heard at once.
+// comparison each) are few enough that a Stop is heard at once.
 constexpr std::size_t kStepsPerQuestion = 1 << 14;
 
 // The prime powers of a factorisation for a walk over its divisors: large primes

@@ -19,8 +19,9 @@ namespace {
 // Smooth parts up to this walk through the sieve; a larger one has so few rough
 // parts per segment that trying each costs less than sieving for it.
 constexpr WideUnsigned kSievedSmoothLimit = 32;
-// A divisor past 64 bits is tested by long division, tens of times slower than by
-// the hardware division, so a segment of such divisors spans that much less.
+// A divisor past 64 bits is tested by long division, far slower than by the
+// hardware division, so a segment of such divisors spans that much less, and a
+// Stop is heard as soon as in a segment of 64-bit divisors.
 constexpr std::size_t kWideSegmentShrink = 64;
 
 // The sieve's prime bound is half a segment, so every sieving prime strikes each

@@ -15,7 +15,7 @@
 
 // Rough parts per segment, the work between two questions to the sink: 2^16 keeps
 // a segment's sieve flags (64 KiB) in the second-level cache, and a segment of
-// 64-bit divisors well under a millisecond, so a Stop is heard at once.
+// 64-bit divisors short enough that a Stop is heard at once.
 inline constexpr std::size_t kDefaultScanSegmentLength = 1 << 16;
 
 bool WithinScanReach(const DivisorSlice& slice);

@@ -23,9 +23,9 @@
 
 namespace {
 
-// PARI's stack: 64 MB at first, grown up to 1 GB as its quadratic sieve needs
-// (gp factors every 2^n − 1 up to n = 400 within 256 MB); only what is touched is
-// ever mapped.
+// PARI's stack: 64 MB at first, grown up to 1 GB as its quadratic sieve needs, a
+// bound well above what the exponents the search reaches ask of it; only what is
+// touched is ever mapped.
 constexpr std::size_t kPariStack = std::size_t{64} << 20;
 constexpr std::size_t kPariStackLimit = std::size_t{1} << 30;
 // The child's private writable memory: PARI's stack, and room for the program's

@@ -48,8 +48,10 @@ struct FactoringAttempt {
 
 class FactoringProcess {
 public:
-    // The processor time a factorisation may take: every 2^n − 1 up to n = 300
-    // factors within a minute of it, the frontier past 300 is where ten minutes end.
+    // The processor time a factorisation may take: long enough for the hard
+    // numbers of the exponents a search reaches, and bounded, so that a number
+    // past the factoring's reach costs a pass a wait, then the scan, never a wait
+    // without end.
     static constexpr unsigned kBudgetSeconds = 600;
 
     // Whether the answer is still wanted; asked while waiting for the turn and

@@ -62,8 +62,8 @@ Whole CyclotomicAtTwo(unsigned d)
 
 // FLINT's search for factors in the process: trial division and ECM for factors of
 // about 24 bits in a whole part, and of about 48 bits in a cofactor of at most 128
-// bits. A part of 2^n − 1 for n ≤ 130 then takes at most some 15 ms, a hard part
-// of n ≤ 300 at most some 0.1 s before it goes to PARI.
+// bits. Bounds this low keep the search in the process short, for the parts it
+// factors and for the hard ones it hands on to PARI alike.
 constexpr slong kPartFactorBits = 24;
 constexpr slong kCofactorFactorBits = 48;
 constexpr flint_bitcnt_t kLongestCheapCofactor = 128;
@@ -197,9 +197,9 @@ std::optional<FactorList> MersenneFactorisation::Factor(unsigned exponent)
 }
 
 // The cheap checks come first: the bound of the product's bits before any number
-// is multiplied, the product before any prime is proven, since a proof may take
-// minutes for a claimed prime of thousands of digits while the product refuses a
-// false claim at once.
+// is multiplied, the product before any prime is proven, since proving a claimed
+// prime of thousands of digits is long work, while the product refuses a false
+// claim at once.
 std::optional<MersenneFactorisation> MersenneFactorisation::Checked(unsigned exponent, FactorList claimed)
 {
     if (!FactorListText::WithinBits(claimed, exponent)) return std::nullopt;

@@ -5,10 +5,11 @@
 // integer of the slice in turn would: a progress point at each multiple of the
 // progress step, and each divisor found with its cofactor; at a divisor that is
 // both, the progress point comes first. Before the events at one divisor, and
-// before each stretch of work (well under a millisecond), a source asks
-// KeepScanning; a "no" ends it at once, with no further event. Numbers arrive
-// exact, however many bits they need. The worker answers with its reports through
-// Synchronize; tests and the bench answer with recorders and counters.
+// before each stretch of work (short enough that a Stop is heard at once), a
+// source asks KeepScanning; a "no" ends it at once, with no further event.
+// Numbers arrive exact, however many bits they need. The worker answers with its
+// reports through Synchronize; tests and the bench answer with recorders and
+// counters.
 #pragma once
 
 #include "numbertheory/WholeNumber.h"

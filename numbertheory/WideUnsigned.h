@@ -5,7 +5,7 @@
 // kScanCeiling (2^127 − 1), which keeps every doubling and every step of the scan
 // clear of overflow; a slice reaching past it is out of the scan's reach (from
 // n = 255 on). Most of the scan's divisions have both operands within 64 bits,
-// where the hardware division is several times faster than the 128-bit routine.
+// where the hardware division is much faster than the 128-bit routine.
 #pragma once
 
 #include <cstdint>

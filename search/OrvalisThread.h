@@ -11,6 +11,11 @@
 // without waiting, in fields the window reads.
 // At the end of its slice it counts the pass down (ThreadFinished); the worker that
 // reaches zero has the verdict written on the interface thread.
+//
+// The class runs on two threads, and its code is split by where it runs: what the
+// worker's own thread runs is in OrvalisThreadWorker.cpp, what the interface thread
+// runs (the reports, the verdict, the destructor) in OrvalisThreadWindow.cpp. Each
+// field has one writer, named with it.
 #pragma once
 
 #include "platform/AnsiString.h"
@@ -32,42 +37,54 @@ class ThreadClass : public TThread, private DivisorScanSink {
 public:
     static constexpr std::uint32_t kDelitelCapacity = 100'000;
 
-    // Asks the thread to end and waits for it: its search uses this object's
-    // members to the end.
+    // Run by the worker's owner, the interface thread: asks the thread to end and
+    // waits for it, serving its reports meanwhile, as its search uses this
+    // object's members to the end.
     ~ThreadClass() override;
 
+    // Written by the worker: the first kDelitelCapacity values it recorded.
     std::array<Extended, kDelitelCapacity> Delitel;
-    // Given with the slice, or told once a pass: read by the interface thread at
-    // every find.
+    // Written by the interface thread before the worker is resumed (its search
+    // when it is created, its slice by the launcher), fixed while it runs: read by
+    // the worker, and by the interface thread at every find.
     Extended Start_Num = 0;
     Extended End_Num = 0;
     Extended Pass_Pow = 0; // the exponent n of this worker's pass, given with its slice
     std::uint8_t Thread_Num = 0;
     std::uint32_t Search_Number = 0; // the search this worker's pass belongs to
-    // What the window tells of the pass's end, read by it whole: whether the worker
-    // waits for the factorisation of 2^n − 1 now; the finds its listing will report,
-    // counted before it starts (-1 until then, and for ever in a scan); and when
-    // the listing started.
+    // Written by the worker while it waits for its source and once it has one,
+    // read whole by the interface thread to tell of the pass's end: whether the worker waits for the
+    // factorisation of 2^n − 1 now; the finds its listing will report, counted
+    // before it starts (-1 until then, and for ever in a scan); and when the
+    // listing started.
     std::atomic<bool> Awaiting_Factorisation{false};
     // Why the factorisation of 2^n − 1 could not be had, once the worker scans for
     // want of it; None until then, and for ever in a listing.
     std::atomic<FactorisationCache::Reason> Factorisation_Missing{FactorisationCache::Reason::None};
     std::atomic<std::int64_t> Finds_To_Come{-1};
     std::atomic<TDateTime> Listing_Began{0};
-    // Written by the worker at every find, on lines apart from the fields above.
+    // Written by the worker at every find, on lines apart from the fields above;
+    // the verdict reads the sum once every worker has counted the pass down.
     alignas(kCacheLine) Extended Delitel_Sum = 0;
     // Values recorded in the slice; Delitel keeps the first kDelitelCapacity of them.
     std::atomic<std::uint64_t> Delitel_Count{0};
-    // Where the worker's search stands: the latest trial divisor it has reached, at
-    // its events and, in a scan, between them. For the window's signs of life only.
+    // Written by the worker: where its search stands, the latest trial divisor it
+    // has reached, at its events and, in a scan, between them. For the window's
+    // signs of life only.
     SharedExtended Live_Pos;
 
+    // Run on the worker (OrvalisThreadWorker.cpp).
     void NameThread();
     int AddDelitel(Extended a, Extended b);
     void ThreadFinished();
+    // For tests of what a pass beyond the search's reach does: passes of this
+    // exponent are never scanned, as if their slices passed the scan's 128 bits.
+    // Set before any search starts; 0, the default, withholds nothing.
+    static void WithholdScan(unsigned exponent);
+
+    // Run on the interface thread, in the worker's reports (OrvalisThreadWindow.cpp).
     void ShowProgress();
     void ShowDelitel();
-
     // The gauge percentage for position T in the slice (S, E]: divide, multiply by
     // 100, cut toward zero, in extended precision.
     static int ProgressPercent(Extended T, Extended S, Extended E);
@@ -76,30 +93,31 @@ public:
     // The verdict text appended to the opening line.
     static AnsiString VerdictText(bool perfect, Extended pow, Extended number,
                                   std::int64_t divisorCount, const AnsiString& finishTime);
-    // For tests of what a pass beyond the search's reach does: passes of this
-    // exponent are never scanned, as if their slices passed the scan's 128 bits.
-    // Set before any search starts; 0, the default, withholds nothing.
-    static void WithholdScan(unsigned exponent);
 
 protected:
-    void Execute() override;
+    void Execute() override; // the worker's thread: its whole search
 
 private:
+    // Run on the worker.
     bool SearchSlice(const DivisorSlice& slice);
     bool ListSlice(const MersenneFactorisation& factorisation, const DivisorSlice& slice);
     bool Scannable(const DivisorSlice& slice) const;
     bool WaitForStop();
     bool SearchGoesOn() const;
-    bool OfTheRunningPass() const;
     void TellFindsToCome(const Whole& finds);
-    void ShowBeyondReach();
-    void TellFactorisationMissing(FactorisationCache::Reason reason);
     bool KeepScanning() override;
     void ProgressPoint(const Whole& divisor) override;
     void DivisorFound(const Whole& divisor, Extended cofactor) override;
     void Reached(const Whole& divisor) override;
     void Record(Extended value);
-    void ShowVerdict();
 
+    // Run on the interface thread, in the worker's reports.
+    void ShowFind(int recorded);
+    void ShowVerdict();
+    bool OfTheRunningPass() const;
+    void ShowBeyondReach();
+    void TellFactorisationMissing(FactorisationCache::Reason reason);
+
+    // Written by the worker.
     RecordedFloors keptFloors_; // the recorded floors a later cofactor of the slice can equal
 };

@@ -11,7 +11,7 @@
 // Worker 0's position in its slice measures a pass that scans, whose time is
 // spread evenly over its trial divisors. A pass listed from its factorisation
 // spends its time on its finds, most of them far below the top of a slice, so by
-// position its gauge would sit at 0 % for almost the whole pass: it is measured by
+// position its gauge would sit at 0 % for almost the whole pass: it is gauged by
 // its finds instead, the share reported out of those to come. The pass ends when
 // its last worker ends, and the slices hold their finds unevenly (one worker may
 // hold nearly all of them and another end in the first seconds): the time left is

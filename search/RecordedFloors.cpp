@@ -1,4 +1,6 @@
-// L from the exact candidate and the slice's end, and the two kinds of kept floor.
+// The duplicate rule's memory at work: L, the lowest floor a later cofactor of the
+// slice can have, from the exact candidate and the slice's end, and the two kinds
+// of floor kept from it upward (RecordedFloors.h derives why they are enough).
 #include "search/RecordedFloors.h"
 
 #include "numbertheory/WholeNumber.h"

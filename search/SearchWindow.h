@@ -3,11 +3,14 @@
 //
 // The window (ui/) derives from this class and fills in the displays; the workers
 // see no more of it, so this layer depends on nothing above it. The search state
-// is plain public fields, read by the workers through MainForm. Fields several
-// threads change at once are atomic (Started, Active_Threads, Beyond_Reach) or read
-// whole under a lock (Thread_Pos); the rest are written on the interface thread
-// before a pass's workers are resumed and stay fixed while it runs, or are touched
-// on the interface thread only.
+// is plain public fields, read by the workers through MainForm. The interface
+// thread writes them all but three: the workers' positions (Thread_Pos), each
+// worker its own slot, and the two that belong to the pass rather than to either
+// side, Active_Threads and Beyond_Reach, which the launcher sets while no worker
+// runs and the pass's workers change while they search. A field one side writes
+// while the other reads it is atomic (Started, Active_Threads, Beyond_Reach) or
+// read whole under a lock (Thread_Pos); the others a worker reads (Number) stay
+// fixed from before its pass's workers are resumed to the pass's end.
 #pragma once
 
 #include "numbertheory/Extended.h"
@@ -33,12 +36,17 @@ public:
     SearchWindow& operator=(const SearchWindow&) = delete;
 
     // The search state. First what the workers read at every step, which changes
-    // only when a search starts, stops or moves on to its next pass.
+    // only when a search starts, stops or moves on to its next pass; written by the
+    // interface thread but where said.
     std::array<ThreadClass*, kMaxWorkers> Threads{};
     Extended Pow = 0;
     Extended Number = 0;
     Extended Sqrt_Number = 0;
     bool Result_Shown = false;
+    // The workers of the pass still searching, written by both sides as it counts
+    // the pass down: the launcher sets it to the pass's workers before resuming
+    // them, each worker takes itself off at the end of its slice, and the one that
+    // reaches zero has the verdict written.
     std::atomic<std::uint8_t> Active_Threads{0};
     AnsiString Result_Str;
     std::atomic<bool> Started{false};
@@ -49,12 +57,16 @@ public:
     // so a verdict can tell that its search was stopped, even if a new one started.
     std::uint32_t Search_Number = 0;
     // Set by a worker whose slice neither source can cover: the pass can never
-    // end, so none of its workers searches on; each waits for Stop instead.
+    // end, so none of its workers searches on; each waits for Stop instead. Written
+    // by both sides, as it is the pass's word, not one worker's: any worker of the
+    // pass raises it and all of them read it, and the launcher lowers it for the
+    // next pass once the last pass's workers have ended.
     std::atomic<bool> Beyond_Reach{false};
-    // Each worker's latest event, stored by it at every find, a line each.
+    // Each worker's latest event, written by that worker alone at every find (worker
+    // 0 at its progress points too), a line each; read whole by the interface thread.
     std::array<SharedExtended, kMaxWorkers> Thread_Pos;
-    // What the interface thread rewrites at every find shown, on lines apart from
-    // what the workers read.
+    // Interface thread only from here on. What it rewrites at every find shown, on
+    // lines apart from what the workers read.
     alignas(kCacheLine) TDateTime Past_Time = 0.0;
     TDateTime Left_Time = 0.0;
     // The values recorded and the finds shown so far, in all and by each worker,

@@ -1,0 +1,198 @@
+// The half of ThreadClass that runs on the interface thread, inside the worker's
+// synchronized reports: each find counted and shown with the gauge, the times and
+// the tallies; the verdict that completes the pass's log line and starts the next
+// pass; the window told of a pass beyond reach, or scanning for want of its
+// factorisation. It also holds the worker's destructor, run by whoever owns it.
+//
+// It writes the window's fields and displays only, never a field of a worker (it
+// asks the workers to end, through TThread's own flag): of them it reads what they
+// publish (their positions under their locks, what they tell of the pass's end,
+// and their sums once the pass is counted down) and the slices the launcher gave
+// them.
+#include "search/OrvalisThread.h"
+
+#include "search/PassMoment.h"
+#include "search/SearchWindow.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <optional>
+#include <string>
+
+namespace {
+
+const AnsiString kFrameLine = AnsiString::fromBytes(std::string(23, '-'));
+// A worker's tally in ShowDelitel: the 20 digits of the largest 64-bit count, the
+// separator after it, and room to spare.
+constexpr std::size_t kTallyWidth = 24;
+
+// The finish time, the elapsed and the remaining time. The caption shows whole
+// seconds, so it is formed again only when one of them (or the locale) changes,
+// not at each of the many reports between. Interface thread only.
+const AnsiString& TimeCaption(TDateTime finish, TDateTime past, TDateTime left)
+{
+    struct Shown {
+        std::int64_t finish, past, left;
+        QLocale locale;
+        AnsiString caption;
+    };
+    static std::optional<Shown> shown;
+    const QLocale locale;
+    const std::int64_t finishSeconds = ShownSeconds(finish), pastSeconds = ShownSeconds(past),
+                       leftSeconds = ShownSeconds(left);
+    if (!shown || shown->finish != finishSeconds || shown->past != pastSeconds || shown->left != leftSeconds
+        || shown->locale != locale)
+        shown = Shown{finishSeconds, pastSeconds, leftSeconds, locale,
+                      "Финишное время: "_a + DateTimeToStr(finish) + ". Прошло: "_a + SpanToStr(past)
+                          + ", Осталось: "_a + SpanToStr(left)};
+    return shown->caption;
+}
+
+} // namespace
+
+ThreadClass::~ThreadClass()
+{
+    Terminate();
+    WaitFor();
+}
+
+// Both reports of a find go in one synchronized call, progress first: the worker
+// waits for them together, and nothing it writes changes between the two.
+void ThreadClass::ShowFind(int recorded)
+{
+    SearchWindow* form = MainForm;
+    ++form->All_Finds_Count;
+    ++form->Shown_Finds[Thread_Num];
+    form->All_Delitel_Count += recorded;
+    form->Shown_Tallies[Thread_Num] += static_cast<std::uint64_t>(recorded);
+    ShowProgress();
+    ShowDelitel();
+}
+
+// A verdict yields to a Stop that came before it: its search is then over, and the
+// log, Pow and the timer belong to the Stop. Every worker of the pass has counted
+// it down, after its last find, so their sums are whole.
+void ThreadClass::ShowVerdict()
+{
+    SearchWindow* form = MainForm;
+    if (!form->Started || Search_Number != form->Search_Number) return;
+    if (form->Result_Shown) return;
+    form->Result_Shown = true;
+
+    Extended total = 0;
+    for (int i = 0; i < form->Cores_Count; ++i) total += form->Threads[i]->Delitel_Sum;
+    const bool perfect = total == 1;
+    form->Result_Str += VerdictText(perfect, form->Pow, form->Number, form->All_Delitel_Count,
+                                    DateTimeToStr(Now()));
+
+    form->DeleteLastLogLine();
+    if (perfect) form->AddLogLine(kFrameLine);
+    form->AddLogLine(form->Result_Str);
+    if (perfect) form->AddLogLine(kFrameLine);
+    form->VerdictShown({static_cast<int>(form->Pow), perfect, form->All_Delitel_Count, total,
+                        (Now() - form->Start_Time) * kSecondsPerDay});
+
+    for (int i = 0; i < form->Cores_Count; ++i) form->Threads[i]->Terminate();
+    form->Pow = form->Pow + 1;
+    form->StartNextPass();
+}
+
+// A worker's word that its slice is beyond reach counts only while its pass runs:
+// after a Stop or the verdict it belongs to nothing shown.
+bool ThreadClass::OfTheRunningPass() const
+{
+    const SearchWindow* form = MainForm;
+    return form->Started && Search_Number == form->Search_Number && !form->Result_Shown
+        && form->Threads.at(Thread_Num) == this;
+}
+
+void ThreadClass::ShowBeyondReach()
+{
+    if (!OfTheRunningPass()) return;
+    MainForm->BeyondReachFound(static_cast<int>(Pass_Pow));
+}
+
+// In a report: the first report of a pass that scans for want of its
+// factorisation has the window told why.
+void ThreadClass::TellFactorisationMissing(FactorisationCache::Reason reason)
+{
+    if (!OfTheRunningPass()) return;
+    MainForm->FactorisationMissingFound(static_cast<int>(Pass_Pow), reason);
+}
+
+AnsiString ThreadClass::VerdictText(bool perfect, Extended pow, Extended number,
+                                    std::int64_t divisorCount, const AnsiString& finishTime)
+{
+    const AnsiString perfectNumber = FloatToStr(std::pow(static_cast<Extended>(2), pow - 1) * number);
+    if (perfect)
+        return "Ура! Число "_a + perfectNumber + ", ( n="_a + FloatToStr(pow)
+             + " ) - совершенное число! Время финиша: "_a + finishTime;
+    return " :( Число "_a + perfectNumber + " не является совершенным. Cобств. делителей "_a
+         + IntToStr(divisorCount) + ". Время финиша: "_a + finishTime;
+}
+
+// A pass listed from its factorisation is gauged by its finds (PassMoment); one
+// that scans, by worker 0's position in its slice. Until a listed pass's first find
+// there is no rate, and the remaining time follows the gauge as for a scan. A
+// report of a pass found beyond reach, made just before its workers left their
+// search, leaves the time panel to say that the pass will never end.
+void ThreadClass::ShowProgress()
+{
+    SearchWindow* form = MainForm;
+    const TDateTime now = Now(); // one reading for the elapsed time and the finish time alike
+    const PassMoment moment = PassMoment::Of(*form, now);
+    const ThreadClass* first = form->Threads[0];
+    form->SetGauge(moment.findsToCome ? moment.FindsPercent()
+                                      : ProgressPercent(form->Thread_Pos[0].load(), first->Start_Num, first->End_Num));
+    form->Past_Time = now - form->Start_Time;
+    form->Left_Time = moment.LeftAtFindsRate().value_or(LeftTimeFor(form->Gauge(), form->Past_Time));
+    form->Progress_Shown = true;
+    // A pass beyond reach has no finish time: its panel says it will never end.
+    if (!form->Beyond_Reach.load(std::memory_order_relaxed))
+        form->SetTimeCaption(TimeCaption(now + form->Left_Time, form->Past_Time, form->Left_Time));
+    form->RefreshGauge();
+    form->ProgressShown({static_cast<int>(Pass_Pow), form->Gauge(), form->Past_Time, form->Left_Time});
+    if (moment.factorisationMissing) TellFactorisationMissing(*moment.factorisationMissing);
+}
+
+// Lists every slot of the pass, with the values its reports have shown; a slot
+// emptied meanwhile (a report that outlived its pass) is passed over. The tallies
+// are digits and separators only, written straight into a buffer on the stack,
+// then into a text kept for them: this runs at every find, on the interface thread
+// alone.
+void ThreadClass::ShowDelitel()
+{
+    SearchWindow* form = MainForm;
+    form->SetDelitelCountCaption(IntToStr(form->All_Delitel_Count));
+    std::array<char, kTallyWidth * kMaxWorkers> digits;
+    char* end = digits.data();
+    for (int i = 0; i < form->Cores_Count; ++i)
+        if (form->Threads.at(i)) {
+            end = std::to_chars(end, end + kTallyWidth, form->Shown_Tallies[i]).ptr;
+            end = std::copy_n(" | ", 3, end);
+        }
+    static AnsiString tallies; // its storage kept from find to find
+    tallies.assign(std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())));
+    form->SetTalliesCaption(tallies);
+}
+
+int ThreadClass::ProgressPercent(Extended T, Extended S, Extended E)
+{
+    Extended share = (T - S) / (E - S + 1);
+    share = share * 100;
+    const Extended cut = std::trunc(share);
+    if (cut >= INT_MAX) return INT_MAX;
+    if (cut <= INT_MIN) return INT_MIN;
+    return static_cast<int>(cut);
+}
+
+TDateTime ThreadClass::LeftTimeFor(int q, TDateTime pastTime)
+{
+    const double offset = 0.001;
+    return static_cast<double>(static_cast<Extended>(100 - q) * static_cast<Extended>(pastTime)
+                               / (static_cast<Extended>(q) + static_cast<Extended>(offset)));
+}

@@ -1,0 +1,202 @@
+// The half of ThreadClass that runs on the worker's own thread: the slice, the
+// choice of its source of finds, the sources' events, the recording of divisors
+// and the end-of-pass countdown.
+//
+// It writes the worker's own fields, its slot of the window's Thread_Pos, and of
+// the pass's state only Beyond_Reach and its share of the Active_Threads
+// countdown; everything the window shows it hands to the interface thread through
+// Synchronize, whose routines are in OrvalisThreadWindow.cpp.
+//
+// The search quantities are extended reals, and every floor is the floor of the
+// value rounded to a double. Divisibility and cofactors are exact (both sources):
+// the extended Number is 2^n rather than 2^n − 1 from n = 65 on.
+#include "search/OrvalisThread.h"
+
+#include "search/SearchWindow.h"
+
+#include "numbertheory/DivisorListing.h"
+#include "numbertheory/DivisorScan.h"
+#include "numbertheory/FactorisationCache.h"
+
+#include <pthread.h>
+
+#include <optional>
+#include <thread>
+
+namespace {
+
+std::atomic<unsigned> scanWithheld{0}; // see ThreadClass::WithholdScan
+
+} // namespace
+
+void ThreadClass::Execute()
+{
+    NameThread();
+    // One slice per worker: ThreadFinished always raises the terminated flag, so
+    // this loop body runs once; the loop only keeps a worker asked to end before
+    // it began from searching at all.
+    while (!Terminated()) {
+        Delitel_Sum = 0;
+        if (!SearchSlice(DivisorSlice::OfWorker(Pass_Pow, MainForm->Number, Start_Num, End_Num, Thread_Num == 0)))
+            return;
+        ThreadFinished();
+    }
+}
+
+// The factorisation's divisors where it can be had, the scan where it cannot; a
+// slice neither can cover is never given a verdict, and neither is its pass: the
+// worker says so, every worker of the pass leaves its search, and each waits for
+// Stop. True when the slice was searched to its end.
+bool ThreadClass::SearchSlice(const DivisorSlice& slice)
+{
+    if (slice.Empty()) {
+        TellFindsToCome(Whole(0));
+        return true;
+    }
+    // The cache asks only while the answer is still to come.
+    const auto answer = FactorisationCache::Shared().Await(slice.exponent, [this] {
+        Awaiting_Factorisation.store(true, std::memory_order_relaxed);
+        return KeepScanning();
+    });
+    Awaiting_Factorisation.store(false, std::memory_order_relaxed);
+    switch (answer.outcome) {
+    case FactorisationCache::Outcome::Stopped: return false;
+    case FactorisationCache::Outcome::Ready: return ListSlice(*answer.factorisation, slice);
+    case FactorisationCache::Outcome::Unavailable: break;
+    }
+    if (Scannable(slice)) {
+        Factorisation_Missing.store(answer.reason, std::memory_order_relaxed);
+        if (ScanForDivisors(slice, *this)) return true;
+    } else {
+        MainForm->Beyond_Reach.store(true);
+        Synchronize([this] { ShowBeyondReach(); });
+    }
+    return WaitForStop();
+}
+
+// The slice's finds are counted first, so the window can tell how many are to come.
+bool ThreadClass::ListSlice(const MersenneFactorisation& factorisation, const DivisorSlice& slice)
+{
+    const std::optional<Whole> finds = CountDivisors(factorisation, slice, *this);
+    if (!finds) return false;
+    TellFindsToCome(*finds);
+    return ListDivisors(factorisation, slice, *this);
+}
+
+// A count past 64 bits stays untold: no listing would report so many finds.
+void ThreadClass::TellFindsToCome(const Whole& finds)
+{
+    if (!finds.fits_slong_p()) return;
+    Listing_Began.store(Now());
+    Finds_To_Come.store(finds.get_si());
+}
+
+void ThreadClass::WithholdScan(unsigned exponent)
+{
+    scanWithheld.store(exponent);
+}
+
+bool ThreadClass::Scannable(const DivisorSlice& slice) const
+{
+    return WithinScanReach(slice) && slice.exponent != scanWithheld.load(std::memory_order_relaxed);
+}
+
+// Sleeps between looks at the search: a pass that cannot end costs no processor.
+bool ThreadClass::WaitForStop()
+{
+    while (SearchGoesOn()) std::this_thread::sleep_for(FactorisationCache::kStopPollInterval);
+    return false;
+}
+
+// The search goes on until it is stopped, or until this worker was asked to end (a
+// Stop, then a new Start before this worker looked again: its pass is over).
+bool ThreadClass::SearchGoesOn() const
+{
+    return MainForm->Started.load(std::memory_order_relaxed) && !Terminated();
+}
+
+// A worker leaves its slice when the search no longer goes on, or when its pass was
+// found beyond reach: no slice of it can bring a verdict then.
+bool ThreadClass::KeepScanning()
+{
+    return SearchGoesOn() && !MainForm->Beyond_Reach.load(std::memory_order_relaxed);
+}
+
+void ThreadClass::Reached(const Whole& divisor)
+{
+    Live_Pos.store(ExtendedNearest(divisor));
+}
+
+void ThreadClass::ProgressPoint(const Whole& divisor)
+{
+    const Extended cur = ExtendedNearest(divisor);
+    Live_Pos.store(cur);
+    MainForm->Thread_Pos[0].store(cur);
+    Synchronize([this] { ShowProgress(); });
+}
+
+// The cofactor arrives as the extended real nearest the exact one, a whole number,
+// as the search holds it; its floor is then taken of it rounded to a double, the
+// rounding from 64 bits to 53 (a cofactor just below a tie at 53 bits can round up
+// to the tie at 64, and the tie then goes to the even double, which may be the one
+// above, where rounding straight to a double goes down). The find's report carries
+// how many values it recorded: the pass's counts are kept where they are shown.
+void ThreadClass::DivisorFound(const Whole& divisor, Extended cofactor)
+{
+    const Extended cur = ExtendedNearest(divisor);
+    const int recorded = AddDelitel(FloorOfDouble(cur), FloorOfDouble(cofactor));
+    Live_Pos.store(cur);
+    MainForm->Thread_Pos[Thread_Num].store(cur);
+    Synchronize([this, recorded] { ShowFind(recorded); });
+}
+
+// Names the thread for debuggers, and, as the worker's first step, clears its
+// tallies: the count of recorded values, and the duplicate rule's memory, opened
+// for the slice it was given (Pass_Pow, End_Num).
+void ThreadClass::NameThread()
+{
+    pthread_setname_np(pthread_self(), "myThread"); // a courtesy to debuggers; failure is harmless
+    Delitel_Count = 0;
+    keptFloors_.Open(Pass_Pow, End_Num);
+}
+
+// The cofactor is dropped when it equals, after rounding to a double, a value this
+// worker has recorded in its slice (the divisor just recorded included) or the
+// candidate itself. The recorded values are asked through the few floors a cofactor
+// can still equal (RecordedFloors), which answer as comparing with each of them
+// would, for the finds of a slice in their order. Returns how many values it
+// recorded: the pass's count is kept where it is shown, on the interface thread.
+int ThreadClass::AddDelitel(Extended a, Extended b)
+{
+    Record(a);
+    keptFloors_.KeepDivisor(a);
+    const bool duplicate = keptFloors_.Contains(b) || FloorOfDouble(b) == FloorOfDouble(MainForm->Number);
+    if (duplicate) {
+        b = 0;
+    } else {
+        Record(b);
+        keptFloors_.KeepCofactor(b);
+    }
+    Delitel_Sum = (a + b) + Delitel_Sum;
+    return duplicate ? 1 : 2;
+}
+
+// Delitel keeps the first values in the order recorded; every value, kept there or
+// not, is counted and summed and takes part in the duplicate rule. The count is
+// only read elsewhere, so publishing it needs no fence.
+void ThreadClass::Record(Extended value)
+{
+    const std::uint64_t count = Delitel_Count.load(std::memory_order_relaxed);
+    if (count < kDelitelCapacity) Delitel[count] = value;
+    Delitel_Count.store(count + 1, std::memory_order_release);
+}
+
+// The countdown releases this worker's fields, its Delitel_Sum among them, to the
+// worker that reaches zero, and through its synchronized call to the verdict.
+void ThreadClass::ThreadFinished()
+{
+    const std::uint8_t left = MainForm->Active_Threads.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    Terminate();
+    if (left != 0) return;
+    Synchronize([this] { ShowVerdict(); });
+}

@@ -7,6 +7,7 @@
 #include <flint/flint.h>
 #include <gmp.h>
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -20,6 +21,9 @@ namespace {
 std::atomic<void*> reserve{nullptr};
 std::atomic<bool> spent{false};
 std::string lastWords;
+// Standard error as it was at installation: a relay put in its place later may not
+// pass on what is written just before the process ends.
+int wordsDescriptor = STDERR_FILENO;
 
 // Unmaps the reserve, if it is still there; true when this call gave it back.
 bool GiveBack()
@@ -35,7 +39,7 @@ bool GiveBack()
 {
     std::size_t written = 0;
     while (written < lastWords.size()) {
-        const ssize_t count = write(STDERR_FILENO, lastWords.data() + written, lastWords.size() - written);
+        const ssize_t count = write(wordsDescriptor, lastWords.data() + written, lastWords.size() - written);
         if (count <= 0) break;
         written += static_cast<std::size_t>(count);
     }
@@ -102,6 +106,7 @@ void NewHandler()
 void AllocationReserve::Install(const std::string& words)
 {
     lastWords = words;
+    if (const int copy = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3); copy >= 0) wordsDescriptor = copy;
     void* const room = mmap(nullptr, kBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (room != MAP_FAILED) reserve.store(room);
     mp_set_memory_functions(Allocate, GmpReallocate, GmpFree);

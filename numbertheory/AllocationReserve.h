@@ -22,7 +22,7 @@ inline constexpr std::size_t kBytes = std::size_t{8} << 20;
 
 // Maps the reserve (none when it cannot be mapped) and installs the allocation
 // functions of GMP (so MPFR's too), FLINT and C++; lastWords is the line written
-// to standard error by the failure that ends the process. Once, before any
+// to standard error, as it is now, by the failure that ends the process. Once, before any
 // thread allocates through them; never undone.
 void Install(const std::string& lastWords);
 

@@ -1,6 +1,8 @@
 #include "app/ConsoleRun.h"
 
+#include "app/AddressSpaceLimit.h"
 #include "app/ConsoleCommandLine.h"
+#include "numbertheory/AllocationReserve.h"
 #include "ui/Orvalis.h"
 
 #include <QCoreApplication>
@@ -43,6 +45,7 @@ ConsoleRun::ConsoleRun(const ConsoleCommandLine& commandLine, ConsoleOutput& out
 {
     progressTicker_.setInterval(kProgressInterval);
     connect(&progressTicker_, &QTimer::timeout, this, &ConsoleRun::showProgress);
+    connect(&progressTicker_, &QTimer::timeout, this, &ConsoleRun::watchMemory);
     giveUpTimer_.setSingleShot(true);
     giveUpTimer_.setInterval(kGiveUpAfterStop);
     connect(&giveUpTimer_, &QTimer::timeout, this, &ConsoleRun::giveUpOutput);
@@ -185,6 +188,13 @@ void ConsoleRun::outputFailed(int errorNumber)
 void ConsoleRun::showProgress()
 {
     if (passRunning_ && !output_.Pending()) progress_.show(form_->OutlookWords(ConsoleProgress::kStopWords));
+}
+
+// An allocation that failed has taken the reserve: the search is stopped before the
+// next one finds none.
+void ConsoleRun::watchMemory()
+{
+    if (AllocationReserve::Spent()) fail(QString::fromStdString(OutOfAddressSpace()));
 }
 
 void ConsoleRun::stopSearch()

@@ -24,7 +24,9 @@
 // own. With --to the run then ends after every verdict before it (the range cannot
 // be done); without, it goes on as the window does, until a signal stops it.
 // An error that escapes a handler stops the search and fails the run, after the
-// rest of the log, the stop line included.
+// rest of the log, the stop line included; so does an allocation that failed and
+// took the reserve kept for one (AllocationReserve), seen within a tick of the
+// progress line.
 //
 // Where a factorisation cannot be had (the factoring process cannot start, say),
 // its pass falls back to the scan, which may take far longer: the first time in a
@@ -98,6 +100,7 @@ private:
     void outputFailed(int errorNumber);
     void factorisationUnavailable(int n, FactorisationCache::Reason reason);
     void showProgress();
+    void watchMemory();
     void stopSearch();
     void finish();
     void end();

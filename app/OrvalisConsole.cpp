@@ -108,11 +108,20 @@ void reportRefusedKnownFactorisation(unsigned exponent)
                  exponent);
 }
 
+// Under an address-space limit any failure may be for want of room (a thread not
+// made, memory not had), so its line names the limit, unless it does already.
+std::string naming(const std::string& why)
+{
+    const std::optional<unsigned long long> limit = AddressSpaceLimitKb();
+    if (!limit || why.find("(ulimit -v)") != std::string::npos) return why;
+    return why + " (under the address-space limit of " + std::to_string(*limit) + " kB, ulimit -v)";
+}
+
 void reportFailure(const QString& message)
 {
     const std::string text = message.isEmpty() ? std::string("the search failed")
                                                : "the search failed: " + ConsoleCommandLine::escaped(message.toStdString());
-    std::fprintf(stderr, "orvalis-console: %s\n", text.c_str());
+    std::fprintf(stderr, "orvalis-console: %s\n", naming(text).c_str());
 }
 
 // Standard output given up may share its stalled pipe with standard error (2>&1):
@@ -209,9 +218,13 @@ int runProgram(int argc, char* argv[])
         case ConsoleCommandLine::Request::Run:
             break;
         }
+        if (const std::optional<std::string> refusal = AddressSpaceRefusal(commandLine.workers())) {
+            std::fprintf(stderr, "orvalis-console: %s\n", refusal->c_str());
+            return kFailed;
+        }
         return runSearch(commandLine, argv[0], stopSignals);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "orvalis-console: %s\n", ConsoleCommandLine::escaped(error.what()).c_str());
+        std::fprintf(stderr, "orvalis-console: %s\n", naming(ConsoleCommandLine::escaped(error.what())).c_str());
         return kFailed;
     }
 }
@@ -220,6 +233,6 @@ int runProgram(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
-    FitAddressSpaceLimit();
+    FitAddressSpaceLimit("orvalis-console");
     EndProcess(runProgram(argc, argv));
 }

@@ -77,6 +77,6 @@ int runProgram(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
-    FitAddressSpaceLimit();
+    FitAddressSpaceLimit("orvalis");
     EndProcess(runProgram(argc, argv));
 }

@@ -91,7 +91,7 @@ void StandardErrorRelay::Install()
     pipeReader.store(ends[0]);
     dup2(ends[1], STDERR_FILENO); // without close-on-exec: a child writes to it as before
     close(ends[1]);
-    std::at_quick_exit(drainAtExit);
+    std::atexit(drainAtExit);
 }
 
 int StandardErrorRelay::Terminal(int descriptor)

@@ -8,7 +8,7 @@
 // only that thread: the pipe then fills, and what is written meanwhile is dropped
 // (a line shorter than the pipe's atomic size goes whole or not at all), as standard
 // output's writer gives up what its reader does not take. At the process's end
-// (quick_exit), what is still in the pipe gets kDrainAtExit to reach the reader,
+// (std::exit), what is still in the pipe gets kDrainAtExit to reach the reader,
 // and is then given up.
 //
 // Whether standard error is a terminal, and its width, are asked of the real one:

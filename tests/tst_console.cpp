@@ -4,9 +4,10 @@
 // ignored on entry left ignored), a stop while standard output's reader takes
 // nothing, a pass beyond the search's reach and the test seam that makes one,
 // hostile records in the factorisation cache, output that cannot be written or whose
-// reader has gone, and the processor count of a narrowed affinity mask; and, in this
-// process, the progress line's percentage and estimate from the window's reports,
-// which of Qt's messages reach standard error, and a run ended by an error.
+// reader has gone, the processor count of a narrowed affinity mask, and a run under
+// an address-space limit; and, in this process, the progress line's percentage and
+// estimate from the window's reports, which of Qt's messages reach standard error,
+// and a run ended by an error.
 #include "app/ConsoleApplication.h"
 #include "app/ConsoleCommandLine.h"
 #include "ConsoleProcess.h"
@@ -30,6 +31,7 @@
 #include <pty.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -242,6 +244,8 @@ private slots:
     void unwritableOutputEndsTheRun_data();
     void unwritableOutputEndsTheRun();
     void countsTheProcessorsItMayRunOn();
+    void lowAddressSpaceEndsTheRunCleanly_data();
+    void lowAddressSpaceEndsTheRunCleanly();
     void writesNoToolkitNoticeToStandardError_data();
     void writesNoToolkitNoticeToStandardError();
     void toolkitWarningsAndErrorsGetThrough_data();
@@ -871,6 +875,49 @@ void ConsoleTest::countsTheProcessorsItMayRunOn()
     QVERIFY(refused.waitForFinished(kGenerousWait));
     QCOMPARE(refused.exitCode(), 2);
     QVERIFY(refused.readAllStandardError().contains("1 to 1,"));
+}
+
+// Under an address-space limit (as ulimit -v sets it) the search runs, or ends
+// with status 1 and a line naming the limit: refused at the start, with no log,
+// or stopped with the log's stop line when memory runs out; never aborted. The
+// limits lie far below, about, and a little above what a search of two workers
+// needs. The sanitizers reserve terabytes of address space at the start: no such
+// limit can hold under them.
+void ConsoleTest::lowAddressSpaceEndsTheRunCleanly_data()
+{
+    QTest::addColumn<rlim_t>("limitKb");
+    QTest::newRow("far below a search's need") << rlim_t{115000};
+    QTest::newRow("about a search's need") << rlim_t{138000};
+    QTest::newRow("a little above it") << rlim_t{160000};
+}
+
+void ConsoleTest::lowAddressSpaceEndsTheRunCleanly()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    QSKIP("the sanitizers' shadow memory takes more address space than any such limit allows");
+#endif
+    QFETCH(rlim_t, limitKb);
+    QTemporaryDir cache; // empty: the factoring threads do their work
+    QVERIFY(cache.isValid());
+    QProcessEnvironment environment = withoutDisplay();
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), cache.path());
+    QProcess console;
+    console.setChildProcessModifier([limitKb] {
+        const rlimit limit{limitKb * 1024, limitKb * 1024};
+        setrlimit(RLIMIT_AS, &limit);
+    });
+    startConsole(console, {"--from", "131", "--to", "140", "--workers", twoWorkersAtMost()}, environment);
+    QVERIFY(console.waitForFinished(kGenerousWait));
+    QCOMPARE(console.exitStatus(), QProcess::NormalExit);
+    const QStringList lines = outputLines(console);
+    const QString error = QString::fromUtf8(console.readAllStandardError());
+    if (console.exitCode() == 0) {
+        compareLines(lines, expectedRange(131, 140, {}));
+        return;
+    }
+    QCOMPARE(console.exitCode(), 1);
+    QVERIFY2(error.contains(QStringLiteral("address-space limit of %1 kB").arg(limitKb)), qPrintable(error));
+    if (!lines.isEmpty()) QCOMPARE(lines.last(), text("Поиск прерван!"));
 }
 
 // Without a desktop session (no runtime directory), and with Qt's debugging

@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -134,6 +135,18 @@ FactorisationCache::Answer AwaitAnswer(FactorisationCache& cache, unsigned expon
     return cache.Await(exponent, [] { return true; });
 }
 
+// The start of a file of /proc/<pid>; a process that ends between the open and the
+// read fails the read (ESRCH), which is read as an empty file, never thrown.
+std::string ProcessFile(const std::string& path)
+{
+    std::string text(4096, '\0');
+    std::FILE* file = std::fopen(path.c_str(), "re");
+    if (!file) return {};
+    text.resize(std::fread(text.data(), 1, text.size(), file));
+    std::fclose(file);
+    return text;
+}
+
 // The factoring children of this process now alive, found in /proc by their
 // parent and their command line.
 std::vector<pid_t> FactoringChildren()
@@ -145,9 +158,7 @@ std::vector<pid_t> FactoringChildren()
         const pid_t pid = static_cast<pid_t>(std::atoi(process->d_name));
         if (pid <= 0) continue;
         const std::string directory = "/proc/" + std::string(process->d_name);
-        std::ifstream stat(directory + "/stat");
-        std::string line;
-        std::getline(stat, line);
+        const std::string line = ProcessFile(directory + "/stat");
         const std::size_t nameEnd = line.rfind(')');
         if (nameEnd == std::string::npos) continue;
         std::istringstream fields(line.substr(nameEnd + 1));
@@ -155,8 +166,7 @@ std::vector<pid_t> FactoringChildren()
         pid_t parent = 0;
         fields >> state >> parent;
         if (parent != getpid() || state == 'Z') continue;
-        std::ifstream commandLine(directory + "/cmdline");
-        const std::string arguments((std::istreambuf_iterator<char>(commandLine)), std::istreambuf_iterator<char>());
+        const std::string arguments = ProcessFile(directory + "/cmdline");
         if (arguments.find("--orvalis-factoring-child") != std::string::npos) children.push_back(pid);
     }
     closedir(processes);

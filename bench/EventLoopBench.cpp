@@ -10,12 +10,11 @@
 #include "OffscreenApplication.h"
 #include "platform/SysUtils.h"
 #include "platform/Thread.h"
+#include "tests/support/ZeroTimerDelay.h"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -53,23 +52,10 @@ private:
     std::int64_t found_ = 0;
 };
 
-// Runs the event loop until a 0 ms timer started now has fired; its wait in ms.
+// The worst wait is printed in milliseconds.
 double ZeroTimerDelayMs()
 {
-    QEventLoop loop;
-    QElapsedTimer clock;
-    qint64 delay = 0;
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.setInterval(0);
-    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-        delay = clock.nsecsElapsed();
-        loop.quit();
-    });
-    clock.start();
-    timer.start();
-    loop.exec();
-    return static_cast<double>(delay) / 1e6;
+    return std::chrono::duration<double, std::milli>(ZeroTimerDelay()).count();
 }
 
 void BenchWorkers(TMainForm& form, int workerCount, const char* load)

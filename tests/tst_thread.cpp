@@ -3,6 +3,7 @@
 #include "platform/SpinThenSleep.h"
 #include "platform/Thread.h"
 #include "Watchdog.h"
+#include "tests/support/ZeroTimerDelay.h"
 
 #include <QtTest>
 
@@ -45,26 +46,6 @@ std::vector<std::unique_ptr<ProbeThread>> startWorkers(int count, const std::fun
         workers.push_back(std::make_unique<ProbeThread>([body, i](ProbeThread& self) { body(self, i); }));
     for (const auto& worker : workers) worker->Resume();
     return workers;
-}
-
-// Runs the event loop until a 0 ms timer started now has fired; returns how long
-// it waited for its turn.
-std::chrono::milliseconds zeroTimerDelay()
-{
-    QEventLoop loop;
-    QElapsedTimer clock;
-    qint64 delay = 0;
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.setInterval(0);
-    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-        delay = clock.elapsed();
-        loop.quit();
-    });
-    clock.start();
-    timer.start();
-    loop.exec();
-    return std::chrono::milliseconds(delay);
 }
 
 // Keeps this thread busy, on the clock, for about the given time.
@@ -230,10 +211,11 @@ void ThreadTest::eventLoopRunsBesideStreamingWorkers()
                 busyFor(std::chrono::microseconds(10));
             });
     });
-    while (calls.load() < 1000L * workerCount) zeroTimerDelay();
+    while (calls.load() < 1000L * workerCount) ZeroTimerDelay();
 
     std::chrono::milliseconds worst{0};
-    for (int i = 0; i < kTries; ++i) worst = std::max(worst, zeroTimerDelay());
+    for (int i = 0; i < kTries; ++i)
+        worst = std::max(worst, std::chrono::duration_cast<std::chrono::milliseconds>(ZeroTimerDelay()));
     QVERIFY2(worst < kTurnWithin, qPrintable(QString("a 0 ms timer waited %1 ms").arg(worst.count())));
 
     QEventLoop loop;

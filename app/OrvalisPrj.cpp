@@ -4,12 +4,14 @@
 // told so and pointed to orvalis-console (Qt would abort there). Exit status: 0 once the window is closed, an error at start-up
 // having been shown in a box; 1 without a display, or where the answer could not
 // be written. Under an address-space limit the process's reservations are
-// fitted to it first.
+// fitted to it first, and a search is stopped once memory runs out under it.
 #include "app/AddressSpaceLimit.h"
 #include "app/ProcessEnd.h"
 #include "app/WindowCommandLine.h"
 #include "app/WindowDisplay.h"
+#include "numbertheory/AllocationReserve.h"
 #include "platform/Application.h"
+#include "ui/MemoryWatch.h"
 #include "ui/Orvalis.h"
 #include "ui/SearchMemory.h"
 #include "ui/Version.h"
@@ -37,6 +39,7 @@ void runWindow(int argc, char* argv[])
         application.CreateForm(&window);
         MainForm = window; // the workers' way to it
         new TSearchMemory(*window, TSearchMemory::UserFile());
+        if (const auto limitKb = AddressSpaceLimitKb()) new TMemoryWatch(*window, AllocationReserve::Spent, limitKb);
         application.Run();
     } catch (const Exception& exception) {
         application.ShowException(exception);

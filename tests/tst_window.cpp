@@ -6,6 +6,7 @@
 #include "Watchdog.h"
 
 #include "numbertheory/PassSlices.h"
+#include "ui/MemoryWatch.h"
 #include "ui/SearchMemory.h"
 
 #include <QAbstractItemView>
@@ -204,6 +205,7 @@ private slots:
     void returnAndEnterPressTheFocusedButton_data();
     void returnAndEnterPressTheFocusedButton();
     void escapeStopsARunningSearch();
+    void memoryRunOutStopsTheSearchAndSaysWhy();
     void tooltipsSayWhatEachControlShows();
     void liveTooltipsShowSignsOfLife_data();
     void liveTooltipsShowSignsOfLife();
@@ -603,6 +605,28 @@ void WindowTest::escapeStopsARunningSearch()
         QCOMPARE(form->Button1->text(), text("Старт!"));
         QCOMPARE(form.log().last(), text("Поиск прерван!"));
     }
+}
+
+// Once memory has run out under a limit (the test's flag here), a running search
+// is stopped as «Стоп!» stops it and a line names the limit; a search started
+// again is stopped the same way.
+void WindowTest::memoryRunOutStopsTheSearchAndSaysWhy()
+{
+    bool spent = false;
+    FormFixture form;
+    new TMemoryWatch(form.form(), [&spent] { return spent; }, 300000);
+    click(form->Button1);
+    QVERIFY(form->Started);
+    spent = true;
+    const QStringList stopped{text("Поиск прерван!"),
+                              text("Не хватило памяти в пределе адресного пространства 300000 КБ (ulimit -v). "
+                                   "Чтобы продолжить поиск, запустите программу заново.")};
+    QVERIFY(waitFor([&] { return !form->Started; }));
+    QCOMPARE(form.log().mid(form.log().size() - 2), stopped);
+    click(form->Button1);
+    QVERIFY(waitFor([&] { return !form->Started; }));
+    QCOMPARE(form.log().mid(form.log().size() - 2), stopped);
+    QCOMPARE(form.log().count(stopped.last()), 2);
 }
 
 void WindowTest::tooltipsSayWhatEachControlShows()

@@ -30,15 +30,13 @@ using Clock = std::chrono::steady_clock;
 
 // What the interface thread reads of a request, and the flag it sets when done, fill
 // its first cache line, so that serving it moves one line from the worker; the rest
-// is written only for a sleeping worker or a failed call.
+// is written only for a failed call.
 struct alignas(kCacheLine) SyncRequest {
     std::function<void()> method;
     SyncCaller* caller;
     SyncRequest* next;
     int callerCpu; // the processor the worker asked from
     std::atomic<bool> done{false};
-    // When the call was served, recorded only if the worker was asleep by then.
-    Clock::time_point servedAt{};
     std::exception_ptr error;
 };
 
@@ -71,12 +69,11 @@ alignas(kCacheLine) std::condition_variable gInterfaceWake;
 
 // The event loop's server sleeping for a next request: it says so in sleeping,
 // then sleeps on requestsMade (a futex), which a worker that finds it asleep counts
-// up, having recorded when its request came in requestAt (steady_clock ticks). A
-// worker reads sleeping at each request; the rest is written only around a sleep.
+// up. A worker reads sleeping at each request; both are written only around a
+// sleep.
 struct alignas(kCacheLine) ServerSleep {
     std::atomic<bool> sleeping{false};
     std::atomic<std::uint32_t> requestsMade{0};
-    std::atomic<Clock::rep> requestAt{0};
 };
 ServerSleep gServerSleep;
 
@@ -108,19 +105,6 @@ constexpr int kCallsBetweenClockReads = 8;
 // sleeping costs no processor time.
 constexpr auto kServerStay = std::chrono::milliseconds(2);
 
-// Takes the queue's lock. Its holders keep it for a few instructions, and the
-// interface thread reaches for it the moment it sees a request, while the worker
-// may still hold it: a side that finds it taken tries again for a moment before it
-// sleeps on it, since a sleep and a wake-up would cost far more than the wait.
-constexpr int kLockAttempts = 128;
-
-std::unique_lock<std::mutex> lockQueue()
-{
-    std::unique_lock lock(gQueue.mutex, std::defer_lock);
-    if (!PollUpTo(kLockAttempts, [&lock] { return lock.try_lock(); })) lock.lock();
-    return lock;
-}
-
 bool requestQueued()
 {
     return gQueue.head.load() != nullptr;
@@ -129,7 +113,7 @@ bool requestQueued()
 SyncRequest* popRequest()
 {
     if (!requestQueued()) return nullptr; // only the interface thread takes requests out
-    const auto lock = lockQueue();
+    std::lock_guard lock(gQueue.mutex);
     SyncRequest* request = gQueue.head.load(std::memory_order_relaxed);
     if (request) {
         gQueue.head.store(request->next, std::memory_order_relaxed);
@@ -152,7 +136,6 @@ void serve(SyncRequest& request)
     }
     SyncCaller& caller = *request.caller;
     noteCpu(gSeen.callerCpu, request.callerCpu);
-    if (caller.sleeping.load()) request.servedAt = Clock::now();
     request.done.store(true);
     if (caller.sleeping.load()) {
         caller.served.fetch_add(1);
@@ -206,21 +189,17 @@ void wakeEventLoop()
 // the request.
 bool awaitNextRequest(Clock::time_point deadline)
 {
-    SpinThenSleep wait(gSeen.callerCpu.load(std::memory_order_relaxed));
-    if (wait.Poll(requestQueued)) return true;
+    if (PollForPartner(gSeen.callerCpu.load(std::memory_order_relaxed), requestQueued)) return true;
     const auto stay = std::min<Clock::duration>(kServerStay, deadline - Clock::now());
     if (stay <= Clock::duration::zero()) return requestQueued();
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(stay);
     const timespec timeout{static_cast<time_t>(seconds.count()),
                            static_cast<long>(std::chrono::nanoseconds(stay - seconds).count())};
-    wait.Sleeping();
     gServerSleep.sleeping.store(true);
     const std::uint32_t seen = gServerSleep.requestsMade.load();
     if (!requestQueued()) FutexWait(gServerSleep.requestsMade, seen, &timeout);
     gServerSleep.sleeping.store(false);
-    const bool arrived = requestQueued();
-    wait.Woke(arrived, Clock::time_point(Clock::duration(gServerSleep.requestAt.load())));
-    return arrived;
+    return requestQueued();
 }
 
 // Serves requests until none is queued (true) or the deadline has passed (false).
@@ -286,9 +265,7 @@ void EventLoopServer::customEvent(QEvent*)
 void awaitServed(SyncCaller& caller, const SyncRequest& request)
 {
     const auto done = [&request] { return request.done.load(); };
-    SpinThenSleep wait(gSeen.serverCpu.load(std::memory_order_relaxed));
-    if (wait.Poll(done)) return;
-    wait.Sleeping();
+    if (PollForPartner(gSeen.serverCpu.load(std::memory_order_relaxed), done)) return;
     caller.sleeping.store(true);
     for (;;) {
         const std::uint32_t seen = caller.served.load();
@@ -296,17 +273,16 @@ void awaitServed(SyncCaller& caller, const SyncRequest& request)
         FutexWait(caller.served, seen, nullptr);
     }
     caller.sleeping.store(false);
-    wait.Woke(true, request.servedAt);
 }
 
 } // namespace
 
 void SynchronizeCall(SyncCaller& caller, std::function<void()> method)
 {
-    SyncRequest request{std::move(method), &caller, nullptr, CurrentCpu(), false, {}, nullptr};
+    SyncRequest request{std::move(method), &caller, nullptr, CurrentCpu(), false, nullptr};
     bool postWake;
     {
-        const auto lock = lockQueue();
+        std::lock_guard lock(gQueue.mutex);
         if (gQueue.tail) gQueue.tail->next = &request;
         else gQueue.head.store(&request);
         gQueue.tail = &request;
@@ -314,7 +290,6 @@ void SynchronizeCall(SyncCaller& caller, std::function<void()> method)
     }
     gInterfaceWake.notify_all();
     if (gServerSleep.sleeping.load()) {
-        gServerSleep.requestAt.store(Clock::now().time_since_epoch().count());
         gServerSleep.requestsMade.fetch_add(1);
         FutexWake(gServerSleep.requestsMade);
     }

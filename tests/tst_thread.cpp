@@ -257,10 +257,10 @@ void ThreadTest::everyWaitPathDeliversEveryCallInOrder()
     const Watchdog watchdog("a forced wait path");
     SpinThenSleepSettings settings;
     if (polling) {
-        settings.fewestPolls = settings.mostPolls = 1 << 16;
+        settings.polls = 1 << 16;
         settings.pollBesidePartner = true;
     } else {
-        settings.fewestPolls = settings.mostPolls = 0;
+        settings.polls = 0;
     }
     const PolicyForTest policy(settings);
     constexpr int kCalls = 2000;

@@ -17,7 +17,7 @@ class TMainForm;
 
 class TMemoryWatch : public QObject {
 public:
-    static constexpr int kInterval = 250; // ms: well within the time a factoring thread's next allocation takes
+    static constexpr int kInterval = 250; // ms: soon after the failure, at no cost worth counting
 
     // spent: whether memory has run out; limitKb: the limit, in kB, for the line.
     TMemoryWatch(TMainForm& form, std::function<bool()> spent, std::optional<unsigned long long> limitKb);

@@ -17,9 +17,13 @@ void TMemoryWatch::check()
 {
     if (!form_.Started || !spent_()) return;
     form_.Button1Click(form_.Button1);
-    const AnsiString limit = limitKb_ ? " в пределе адресного пространства "_a + IntToStr(static_cast<std::int64_t>(*limitKb_))
-                                            + " КБ (ulimit -v)"_a
-                                      : AnsiString();
-    form_.Memo->AddLine("Не хватило памяти"_a + limit
+    form_.Memo->AddLine("Не хватило памяти"_a + limitWords()
                         + ". Чтобы продолжить поиск, запустите программу заново."_a);
+}
+
+AnsiString TMemoryWatch::limitWords() const
+{
+    if (!limitKb_) return AnsiString();
+    return " в пределе адресного пространства "_a + IntToStr(static_cast<std::int64_t>(*limitKb_))
+         + " КБ (ulimit -v)"_a;
 }

@@ -7,6 +7,8 @@
 // offers the place). A search started again before that is stopped the same way.
 #pragma once
 
+#include "platform/AnsiString.h"
+
 #include <QObject>
 #include <QTimer>
 
@@ -24,6 +26,8 @@ public:
 
 private:
     void check();
+    // " в пределе … КБ (ulimit -v)", naming the limit; nothing without one.
+    AnsiString limitWords() const;
 
     TMainForm& form_;
     std::function<bool()> spent_;

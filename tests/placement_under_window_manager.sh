@@ -27,30 +27,11 @@ step_limit=60
 # the window counts as settled.
 settled_samples=3
 
-work=$(mktemp -d)
-started=""
-cleanup() {
-    for pid in $started; do kill "$pid" 2>/dev/null || true; done
-    for pid in $started; do wait "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
+. "$(dirname "$0")/../tools/background-work.sh"
 
 fail() {
     echo "FAIL: $*" >&2
     exit 1
-}
-
-# wait_until SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds, or
-# fails once SECONDS have passed on the clock.
-wait_until() {
-    deadline=$(($(date +%s) + $1))
-    shift
-    until "$@"; do
-        [ "$(date +%s)" -lt "$deadline" ] || return 1
-        sleep 0.1
-    done
 }
 
 for tool in Xvfb xdotool xprop xwininfo; do

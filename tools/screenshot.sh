@@ -27,26 +27,7 @@ for tool in Xvfb openbox xdotool xprop xwininfo xwdtopnm pamcut pnmtopng; do
 done
 [ -x "$orvalis" ] || fail "$orvalis is not built: run tools/setup.sh run first"
 
-work=$(mktemp -d)
-started=""
-cleanup() {
-    for pid in $started; do kill "$pid" 2>/dev/null || true; done
-    for pid in $started; do wait "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
-
-# wait_until SECONDS COMMAND...: runs COMMAND every 0.2 s until it succeeds, or
-# fails once SECONDS have passed.
-wait_until() {
-    deadline=$(($(date +%s) + $1))
-    shift
-    until "$@"; do
-        [ "$(date +%s)" -lt "$deadline" ] || return 1
-        sleep 0.2
-    done
-}
+. tools/background-work.sh
 
 # The server keeps its screen in a file (-fbdir), in the X window dump format.
 Xvfb -displayfd 3 -screen 0 1920x1080x24 -fbdir "$work" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &

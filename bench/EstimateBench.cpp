@@ -15,7 +15,7 @@
 #include "EstimateBench.h"
 
 #include "OffscreenApplication.h"
-#include "numbertheory/FactorisationCache.h"
+#include "FactoredForPass.h"
 #include "search/PassMoment.h"
 #include "tests/support/OnePass.h"
 #include "ui/Orvalis.h"
@@ -108,50 +108,40 @@ void PrintErrors(const std::vector<Report>& reports, double length, double cpuLe
 
 void BenchEstimate(const std::vector<int>& exponents)
 {
-    OffscreenApplication();
-    {
-        TMainForm form;
-        MainForm = &form;
-        form.show();
-        QCoreApplication::processEvents();
-        std::printf("the time left shown against the real time left, %d workers:\n", kWorkers);
-        for (const int n : exponents) {
-            const auto answer = FactorisationCache::Shared().Await(static_cast<unsigned>(n), [] { return true; });
-            if (answer.outcome != FactorisationCache::Outcome::Ready) {
-                std::printf("  n=%-4d no factorisation, no pass\n", n);
-                continue;
-            }
-            std::vector<Report> reports;
-            QString firstWorker;
-            double cpuLength = 0; // worker 0's processor time at the last sample
-            const auto begin = std::chrono::steady_clock::now();
-            const auto since = [&] {
-                return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-            };
-            const QMetaObject::Connection listening =
-                QObject::connect(&form, &TMainForm::PassProgressed, &form, [&](const PassProgress& progress) {
-                    const double now = since();
-                    if (!reports.empty() && now - reports.back().seconds < kSampleSeconds) return;
-                    const PassMoment moment = PassMoment::Of(form, Now());
-                    if (!moment.findsToCome) return;
-                    if (firstWorker.isEmpty()) firstWorker = FirstWorkerTask();
-                    const double cpu = TaskSeconds(firstWorker);
-                    cpuLength = std::max(cpuLength, cpu);
-                    const PassMoment::WorkerFinds& first = moment.workers[0];
-                    const double cpuEstimate = first.reported > 0 && first.toCome > first.reported
-                        ? cpu * static_cast<double>(first.toCome - first.reported) / static_cast<double>(first.reported)
-                        : -1;
-                    reports.push_back({now, progress.remaining * kSecondsPerDay, OneRateEstimate(moment), cpu,
-                                       cpuEstimate});
-                });
-            LaunchOnePass(form, n, kWorkers);
-            while (!form.Result_Shown) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            const double length = since();
-            QObject::disconnect(listening);
-            std::printf("  n=%-4d %8.1f s on the clock, worker 0 %8.1f s of processor time, %zu samples:\n", n,
-                        length, cpuLength, reports.size());
-            PrintErrors(reports, length, cpuLength);
-        }
+    OffscreenWindow window;
+    TMainForm& form = window.Form();
+    std::printf("the time left shown against the real time left, %d workers:\n", kWorkers);
+    for (const int n : exponents) {
+        if (!FactoredForPass(n)) continue;
+        std::vector<Report> reports;
+        QString firstWorker;
+        double cpuLength = 0; // worker 0's processor time at the last sample
+        const auto begin = std::chrono::steady_clock::now();
+        const auto since = [&] {
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        };
+        const QMetaObject::Connection listening =
+            QObject::connect(&form, &TMainForm::PassProgressed, &form, [&](const PassProgress& progress) {
+                const double now = since();
+                if (!reports.empty() && now - reports.back().seconds < kSampleSeconds) return;
+                const PassMoment moment = PassMoment::Of(form, Now());
+                if (!moment.findsToCome) return;
+                if (firstWorker.isEmpty()) firstWorker = FirstWorkerTask();
+                const double cpu = TaskSeconds(firstWorker);
+                cpuLength = std::max(cpuLength, cpu);
+                const PassMoment::WorkerFinds& first = moment.workers[0];
+                const double cpuEstimate = first.reported > 0 && first.toCome > first.reported
+                    ? cpu * static_cast<double>(first.toCome - first.reported) / static_cast<double>(first.reported)
+                    : -1;
+                reports.push_back({now, progress.remaining * kSecondsPerDay, OneRateEstimate(moment), cpu,
+                                   cpuEstimate});
+            });
+        LaunchOnePass(form, n, kWorkers);
+        while (!form.Result_Shown) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const double length = since();
+        QObject::disconnect(listening);
+        std::printf("  n=%-4d %8.1f s on the clock, worker 0 %8.1f s of processor time, %zu samples:\n", n,
+                    length, cpuLength, reports.size());
+        PrintErrors(reports, length, cpuLength);
     }
-    MainForm = nullptr;
 }

@@ -12,7 +12,7 @@
 
 #include "OffscreenApplication.h"
 #include "tests/support/OnePass.h"
-#include "numbertheory/FactorisationCache.h"
+#include "FactoredForPass.h"
 
 #include <QEventLoop>
 
@@ -51,11 +51,7 @@ void BenchPassMemory(const std::vector<int>& exponents)
     TMainForm& form = window.Form();
     std::printf("peak resident memory of each pass through the window, %d workers:\n", kWorkers);
     for (const int n : exponents) {
-        const auto answer = FactorisationCache::Shared().Await(static_cast<unsigned>(n), [] { return true; });
-        if (answer.outcome != FactorisationCache::Outcome::Ready) {
-            std::printf("  n=%-4d no factorisation, no pass\n", n);
-            continue;
-        }
+        if (!FactoredForPass(n)) continue;
         const bool reset = ResetPeakResident();
         const double before = StatusMebibytes("VmRSS:");
         const auto begin = std::chrono::steady_clock::now();

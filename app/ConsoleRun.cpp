@@ -3,6 +3,7 @@
 #include "app/AddressSpaceLimit.h"
 #include "app/ConsoleCommandLine.h"
 #include "numbertheory/AllocationReserve.h"
+#include "search/PassMoment.h"
 #include "ui/Orvalis.h"
 
 #include <QCoreApplication>
@@ -46,6 +47,7 @@ ConsoleRun::ConsoleRun(const ConsoleCommandLine& commandLine, ConsoleOutput& out
     progressTicker_.setInterval(kProgressInterval);
     connect(&progressTicker_, &QTimer::timeout, this, &ConsoleRun::showProgress);
     connect(&progressTicker_, &QTimer::timeout, this, &ConsoleRun::watchMemory);
+    connect(&progressTicker_, &QTimer::timeout, this, &ConsoleRun::watchFactoring);
     giveUpTimer_.setSingleShot(true);
     giveUpTimer_.setInterval(kGiveUpAfterStop);
     connect(&giveUpTimer_, &QTimer::timeout, this, &ConsoleRun::giveUpOutput);
@@ -188,6 +190,25 @@ void ConsoleRun::outputFailed(int errorNumber)
 void ConsoleRun::showProgress()
 {
     if (passRunning_ && !output_.Pending()) progress_.show(form_->OutlookWords(ConsoleProgress::kStopWords));
+}
+
+// A pass that waits for a factorisation the built-in tables do not hold may wait for
+// the whole budget and then never end: said once a pass, when the wait is seen.
+void ConsoleRun::watchFactoring()
+{
+    if (!passRunning_ || ended_ || toldFactoring_ == static_cast<int>(form_->Pow)) return;
+    const PassMoment moment = PassMoment::Of(*form_, Now());
+    if (!moment.awaitingFactorisation || !moment.beyondTables) return;
+    const int n = static_cast<int>(form_->Pow);
+    toldFactoring_ = n;
+    progress_.erase();
+    std::fprintf(stderr,
+                 "orvalis-console: 2^%d - 1 is not in the published tables of factorisations built in: it is being "
+                 "factored, for at most %u s of processor time, and if that is not enough the pass of n = %d cannot "
+                 "be finished%s%s\n",
+                 n, FactoringProcess::kBudgetSeconds, n, commandLine_.to() ? " (the run then ends with status 3)" : "",
+                 moment.provenComposite ? "; it is proven composite, so this pass finds no perfect number" : "");
+    std::fflush(stderr);
 }
 
 // An allocation that failed has taken the reserve: the search is stopped before the

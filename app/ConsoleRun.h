@@ -94,6 +94,7 @@ private:
     void choose();
     void logLineFinal(const QString& line);
     void passOpened(int n);
+    void watchFactoring();
     void verdictShown(const PassResult& result);
     void passBeyondReach(int n);
     void print(std::string bytes);
@@ -119,6 +120,7 @@ private:
     int stopSignal_ = 0;
     std::optional<int> beyondReach_;
     bool toldUnavailable_ = false;
+    int toldFactoring_ = 0; // the last exponent whose factoring beyond the tables was told
     std::string writeError_;
     bool readerGone_ = false;
     std::optional<QString> failure_;

@@ -59,6 +59,14 @@ KnownFactorisations::KnownFactorisations(std::string_view text) : text_(text)
     }
 }
 
+bool KnownFactorisations::Covers(unsigned exponent) const
+{
+    if (exponent == 0) return false;
+    for (unsigned d = 2; d <= exponent; ++d)
+        if (exponent % d == 0 && (d >= primes_.size() || !primes_[d])) return false;
+    return true;
+}
+
 std::optional<FactorList> KnownFactorisations::Claim(unsigned exponent) const
 {
     if (exponent == 0) return std::nullopt;

@@ -30,6 +30,9 @@ public:
     // The factor list the table claims for 2^n − 1, unchecked; none when a divisor
     // d ≥ 2 of n has no good line.
     std::optional<FactorList> Claim(unsigned exponent) const;
+    // Whether the table has a line for every divisor d ≥ 2 of n: whether Claim gives
+    // a list, without making it.
+    bool Covers(unsigned exponent) const;
 
 private:
     // The highest d a line may name: far past the table, and a bound on its index.

@@ -175,6 +175,13 @@ bool MersenneFactorisation::LucasLehmer(unsigned exponent)
     return s == 0;
 }
 
+bool MersenneFactorisation::ProvenComposite(unsigned exponent)
+{
+    if (exponent < 3) return false;
+    if (!IsPrime(exponent)) return true;
+    return !LucasLehmer(exponent);
+}
+
 FactoringAttempt MersenneFactorisation::Attempt(unsigned exponent, unsigned budgetSeconds,
                                                 const FactoringProcess::Wanted& wanted)
 {

@@ -37,6 +37,10 @@ public:
     // Lucas–Lehmer, reducing modulo 2^n − 1 by shifts and additions: for an odd
     // prime n, whether 2^n − 1 is prime.
     static bool LucasLehmer(unsigned exponent);
+    // Whether 2^n − 1 is proven composite, in milliseconds for any n the programs
+    // take: so for a composite n (2^d − 1 divides it for each divisor d), and for a
+    // prime n by the Lucas–Lehmer test. 2^1 − 1 = 1 is neither prime nor composite.
+    static bool ProvenComposite(unsigned exponent);
 
     unsigned Exponent() const { return exponent_; }
     const FactorList& Factors() const { return factors_; } // ascending primes

@@ -58,6 +58,12 @@ public:
     // before it starts (-1 until then, and for ever in a scan); and when the
     // listing started.
     std::atomic<bool> Awaiting_Factorisation{false};
+    // Written by worker 0 before it asks for a factorisation that the published
+    // tables built into the program do not hold, so that it may have to be computed
+    // at length: that it is so, and whether 2^n − 1 is proven composite (the pass
+    // then finds no perfect number, whatever its count).
+    std::atomic<bool> Beyond_Tables{false};
+    std::atomic<bool> Proven_Composite{false};
     // Why the factorisation of 2^n − 1 could not be had, once the worker scans for
     // want of it; None until then, and for ever in a listing.
     std::atomic<FactorisationCache::Reason> Factorisation_Missing{FactorisationCache::Reason::None};
@@ -105,6 +111,7 @@ private:
     bool WaitForStop();
     bool SearchGoesOn() const;
     void TellFindsToCome(const Whole& finds);
+    void TellBeyondTables(unsigned exponent);
     bool KeepScanning() override;
     void ProgressPoint(const Whole& divisor) override;
     void DivisorFound(const Whole& divisor, Extended cofactor) override;

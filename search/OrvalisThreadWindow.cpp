@@ -85,7 +85,9 @@ void ThreadClass::ShowVerdict()
 
     Extended total = 0;
     for (int i = 0; i < form->Cores_Count; ++i) total += form->Threads[i]->Delitel_Sum;
-    const bool perfect = total == 1;
+    // A total of exactly 1 says that 1 is the candidate's only divisor up to its root:
+    // the candidate is prime, unless it is 1 itself (n = 1), which is not a prime.
+    const bool perfect = total == 1 && form->Number > 1;
     form->Result_Str += VerdictText(perfect, form->Pow, form->Number, form->All_Delitel_Count,
                                     DateTimeToStr(Now()));
 

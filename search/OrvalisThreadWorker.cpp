@@ -17,6 +17,7 @@
 #include "numbertheory/DivisorListing.h"
 #include "numbertheory/DivisorScan.h"
 #include "numbertheory/FactorisationCache.h"
+#include "numbertheory/KnownFactorisations.h"
 
 #include <pthread.h>
 
@@ -53,6 +54,7 @@ bool ThreadClass::SearchSlice(const DivisorSlice& slice)
         TellFindsToCome(Whole(0));
         return true;
     }
+    if (Thread_Num == 0) TellBeyondTables(slice.exponent);
     // The cache asks only while the answer is still to come.
     const auto answer = FactorisationCache::Shared().Await(slice.exponent, [this] {
         Awaiting_Factorisation.store(true, std::memory_order_relaxed);
@@ -72,6 +74,14 @@ bool ThreadClass::SearchSlice(const DivisorSlice& slice)
         Synchronize([this] { ShowBeyondReach(); });
     }
     return WaitForStop();
+}
+
+// Told before the wait, so the window can say at once what a long wait means.
+void ThreadClass::TellBeyondTables(unsigned exponent)
+{
+    if (KnownFactorisations::Embedded().Covers(exponent)) return;
+    Proven_Composite.store(MersenneFactorisation::ProvenComposite(exponent), std::memory_order_relaxed);
+    Beyond_Tables.store(true, std::memory_order_relaxed);
 }
 
 // The slice's finds are counted first, so the window can tell how many are to come.

@@ -20,6 +20,8 @@ PassMoment PassMoment::Of(const SearchWindow& window, TDateTime now)
         const ThreadClass* worker = window.Threads[i];
         if (!worker) return moment;
         if (worker->Awaiting_Factorisation.load(std::memory_order_relaxed)) moment.awaitingFactorisation = true;
+        if (worker->Beyond_Tables.load(std::memory_order_relaxed)) moment.beyondTables = true;
+        if (worker->Proven_Composite.load(std::memory_order_relaxed)) moment.provenComposite = true;
         const FactorisationCache::Reason missing = worker->Factorisation_Missing.load(std::memory_order_relaxed);
         if (missing != FactorisationCache::Reason::None) moment.factorisationMissing = missing;
         const std::int64_t finds = worker->Finds_To_Come.load();

@@ -41,6 +41,8 @@ struct PassMoment {
     };
 
     bool awaitingFactorisation = false;      // a worker waits for the factorisation
+    bool beyondTables = false;               // which the built-in tables do not hold
+    bool provenComposite = false;            // 2^n − 1 is proven composite
     std::optional<std::int64_t> findsToCome; // known once every slice is counted
     std::int64_t findsReported = 0;          // finds shown so far
     TDateTime listingBegan = 0;              // when the first slice was counted

@@ -6,16 +6,6 @@
 #include "numbertheory/WholeNumber.h"
 
 #include <algorithm>
-#include <cmath>
-
-namespace {
-
-double FloorKey(Extended value)
-{
-    return std::floor(static_cast<double>(value));
-}
-
-} // namespace
 
 RecordedFloors::RecordedFloors()
 {
@@ -24,18 +14,18 @@ RecordedFloors::RecordedFloors()
 
 void RecordedFloors::Open(Extended exponent, Extended sliceEnd)
 {
-    lastCofactor_ = std::numeric_limits<double>::quiet_NaN();
+    lastCofactor_ = std::numeric_limits<Extended>::quiet_NaN();
     nearRoot_.clear();
     lowestCofactor_ = 0;
     if (exponent < 1 || sliceEnd < 1) return;
     const Whole lowest = MersenneWhole(static_cast<unsigned>(exponent)) / WholeFromExtended(sliceEnd);
-    lowestCofactor_ = FloorKey(ExtendedNearest(lowest));
+    lowestCofactor_ = FloorOfDouble(ExtendedNearest(lowest));
 }
 
 // Divisors arrive ascending, so a floor already kept is the last one.
 void RecordedFloors::KeepDivisor(Extended value)
 {
-    const double floor = FloorKey(value);
+    const Extended floor = FloorOfDouble(value);
     if (!(floor >= lowestCofactor_)) return;
     if (!nearRoot_.empty() && nearRoot_.back() == floor) return;
     nearRoot_.push_back(floor);
@@ -43,11 +33,11 @@ void RecordedFloors::KeepDivisor(Extended value)
 
 void RecordedFloors::KeepCofactor(Extended value)
 {
-    lastCofactor_ = FloorKey(value);
+    lastCofactor_ = FloorOfDouble(value);
 }
 
 bool RecordedFloors::Contains(Extended value) const
 {
-    const double floor = FloorKey(value);
+    const Extended floor = FloorOfDouble(value);
     return floor == lastCofactor_ || std::find(nearRoot_.rbegin(), nearRoot_.rend(), floor) != nearRoot_.rend();
 }

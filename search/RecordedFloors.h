@@ -37,7 +37,8 @@
 //
 // The answer equals the linear comparison with every recorded value exactly when
 // the finds arrive as a slice yields them: divisors ascending, each with its
-// cofactor. Floors are compared as doubles: −0 equals +0, and a NaN equals nothing.
+// cofactor. Floors are FloorOfDouble's, whole extended reals of 53 significant bits at
+// every size, compared as such: −0 equals +0, and a NaN equals nothing.
 #pragma once
 
 #include "numbertheory/Extended.h"
@@ -59,11 +60,11 @@ public:
     // A divisor recorded, then its cofactor if that was recorded too.
     void KeepDivisor(Extended value);
     void KeepCofactor(Extended value);
-    // Whether the floor of value, rounded to a double, equals a kept floor.
+    // Whether the floor of value, rounded to a double (FloorOfDouble), equals a kept floor.
     bool Contains(Extended value) const;
 
 private:
-    double lowestCofactor_ = 0;
-    double lastCofactor_ = std::numeric_limits<double>::quiet_NaN();
-    std::vector<double> nearRoot_; // ascending, each floor once
+    Extended lowestCofactor_ = 0;
+    Extended lastCofactor_ = std::numeric_limits<Extended>::quiet_NaN();
+    std::vector<Extended> nearRoot_; // ascending, each floor once
 };

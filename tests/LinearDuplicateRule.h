@@ -3,7 +3,7 @@
 // cofactor is dropped when its floor equals the floor of any of them or of the
 // candidate; each floor of the value rounded to a double. Nothing here depends on
 // the order of the finds. The comparison with every kept value is asked of the set
-// of their floors, which answers as comparing with each in turn would (doubles that
+// of their floors, which answers as comparing with each in turn would (floors that
 // compare equal are one key: −0 and +0; a NaN is never kept, as it equals nothing),
 // so slices of hundreds of thousands of values take seconds rather than hours.
 #pragma once
@@ -31,10 +31,10 @@ struct LinearDuplicateRule {
     }
 
 private:
-    static double Key(Extended value)
+    static Extended Key(Extended value)
     {
-        const double floor = static_cast<double>(FloorOfDouble(value));
-        return floor == 0 ? 0.0 : floor;
+        const Extended floor = FloorOfDouble(value);
+        return floor == 0 ? Extended{0} : floor;
     }
 
     void Record(Extended value)
@@ -44,5 +44,5 @@ private:
         ++count;
     }
 
-    std::unordered_set<double> floors_;
+    std::unordered_set<Extended> floors_;
 };

@@ -85,7 +85,8 @@ struct PassRow {
 };
 
 // What one worker records for 2^n - 1: each divisor below it and its cofactor, the
-// candidate itself left out, 1 always (for n = 1 the candidate is 1).
+// candidate itself left out, 1 always (for n = 1 the candidate is 1, which is not a
+// prime, so not perfect).
 PassRow exactRow(int n)
 {
     const std::uint64_t m = (std::uint64_t{1} << n) - 1;
@@ -95,7 +96,7 @@ PassRow exactRow(int n)
             ++row.divisors;
             row.sum += static_cast<double>(d);
         }
-    row.perfect = row.sum == 1;
+    row.perfect = row.sum == 1 && n > 1;
     return row;
 }
 
@@ -270,7 +271,7 @@ void ConsoleTest::printsEveryVerdictOfItsRange_data()
     QTest::addColumn<bool>("inputAndErrorClosed"); // as some service managers start programs
 
     QTest::newRow("1 to 13, two workers") << QStringList{"--from", "1", "--to", "13", "--workers", twoWorkersAtMost()}
-                                          << 1 << 13 << QList<int>{1, 2, 3, 5, 7, 13} << false;
+                                          << 1 << 13 << QList<int>{2, 3, 5, 7, 13} << false;
     QTest::newRow("from the default 3") << QStringList{"--to", "5"} << 3 << 5 << QList<int>{3, 5} << false;
     QTest::newRow("values after '='") << QStringList{"--from=11", "--to=12"} << 11 << 12 << QList<int>{} << false;
     QTest::newRow("text named") << QStringList{"--format", "text", "--from", "17", "--to", "17"} << 17 << 17

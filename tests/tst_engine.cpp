@@ -6,11 +6,14 @@
 #include "LogPatterns.h"
 #include "Watchdog.h"
 #include "ui/PassOutlook.h"
+#include "numbertheory/KnownFactorisations.h"
 #include "numbertheory/PassSlices.h"
+#include "numbertheory/WholeNumber.h"
 
 #include <QRegularExpression>
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -41,6 +44,73 @@ void spinUntil(Predicate done)
 }
 
 const QString kDateTime = QStringLiteral("\\d{1,2} \\w{3} \\d{4} ") + kTimePattern;
+
+// The rule's result for a positive whole extended real, from exact integer
+// arithmetic: the value's bits rounded to 53, nearest with ties to even, at any size.
+Whole ExactlyRoundedToDoubleBits(const Whole& value)
+{
+    const auto bits = static_cast<long>(mpz_sizeinbase(value.get_mpz_t(), 2));
+    if (bits <= 53) return value;
+    const long dropped = bits - 53;
+    Whole kept, rest, half = 1;
+    mpz_fdiv_q_2exp(kept.get_mpz_t(), value.get_mpz_t(), static_cast<mp_bitcnt_t>(dropped));
+    mpz_fdiv_r_2exp(rest.get_mpz_t(), value.get_mpz_t(), static_cast<mp_bitcnt_t>(dropped));
+    half <<= static_cast<mp_bitcnt_t>(dropped - 1);
+    if (rest > half || (rest == half && mpz_odd_p(kept.get_mpz_t()))) ++kept;
+    return kept << static_cast<mp_bitcnt_t>(dropped);
+}
+
+// The prime powers of 2^n − 1 from the built-in tables, equal primes merged.
+std::map<Whole, unsigned> TabledPowers(unsigned n)
+{
+    const FactorList claim = KnownFactorisations::Embedded().Claim(n).value();
+    std::map<Whole, unsigned> powers;
+    for (const PrimePower& power : claim) powers[power.prime] += power.exponent;
+    return powers;
+}
+
+// The divisors of 2^n − 1 from the built-in tables, ascending.
+std::vector<Whole> TabledDivisors(unsigned n)
+{
+    std::vector<Whole> divisors{1};
+    for (const auto& [prime, exponent] : TabledPowers(n)) {
+        const std::size_t before = divisors.size();
+        Whole power = 1;
+        for (unsigned e = 1; e <= exponent; ++e) {
+            power *= prime;
+            for (std::size_t i = 0; i < before; ++i) divisors.push_back(divisors[i] * power);
+        }
+    }
+    std::ranges::sort(divisors);
+    return divisors;
+}
+
+// The values a pass of 2^n − 1 records, by the duplicate rule in its plain form,
+// worker by worker over the pass's slices: every divisor up to the limit, in order,
+// with its exact cofactor rounded to the extended real.
+qint64 ReferenceCount(unsigned n, const TMainForm& form)
+{
+    const Whole candidate = MersenneWhole(n);
+    qint64 count = 0;
+    const std::vector<Whole> divisors = TabledDivisors(n);
+    for (int i = 0; i < form.Cores_Count; ++i) {
+        const Whole start = WholeFromExtended(form.Threads[i]->Start_Num), end = WholeFromExtended(form.Threads[i]->End_Num);
+        LinearDuplicateRule rule;
+        for (const Whole& d : divisors)
+            if (d > start && d <= end)
+                rule.Add(FloorOfDouble(ExtendedNearest(d)), FloorOfDouble(ExtendedNearest(candidate / d)), form.Number);
+        count += static_cast<qint64>(rule.count);
+    }
+    return count;
+}
+
+bool IsPrimeExponent(int n)
+{
+    if (n < 2) return false;
+    for (int q = 2; q * q <= n; ++q)
+        if (n % q == 0) return false;
+    return true;
+}
 
 } // namespace
 
@@ -80,6 +150,12 @@ private slots:
     void outlookWords();
     void timeLeftIsTheLastWorkersEnd_data();
     void timeLeftIsTheLastWorkersEnd();
+    void floorOfDoubleIsExactRounding_data();
+    void floorOfDoubleIsExactRounding();
+    void passesAcrossTheExponents_data();
+    void passesAcrossTheExponents();
+    void passBeyondTheTablesIsToldAtOnce_data();
+    void passBeyondTheTablesIsToldAtOnce();
 };
 
 void EngineTest::slicesOfALaunch_data()
@@ -210,6 +286,8 @@ void EngineTest::verdictLines_data()
     QTest::addColumn<QStringList>("patterns"); // the log after the processor-count line
 
     const QString dashes(23, QLatin1Char('-'));
+    QTest::newRow("n=1 not perfect: 1 is not a prime")
+        << 1 << QStringList{openingPattern("1") + line(" :\\( Число 1 не является совершенным\\. Cобств\\. делителей 1\\. Время финиша: ") + kDateTime + "$"};
     QTest::newRow("n=4 not perfect")
         << 4 << QStringList{openingPattern("15") + line(" :\\( Число 120 не является совершенным\\. Cобств\\. делителей 3\\. Время финиша: ") + kDateTime + "$"};
     QTest::newRow("n=5 perfect")
@@ -251,7 +329,7 @@ void EngineTest::searchRunsFromExponentToExponent()
     for (const QString& entry : form.log())
         if (entry.contains(line("Время финиша"))) verdicts << entry;
     QCOMPARE(verdicts.size(), 13);
-    const int notPerfectCounts[] = {0, 0, 0, 3, 0, 5, 0, 7, 3, 7, 3, 23, 0}; // 0: perfect
+    const int notPerfectCounts[] = {1, 0, 0, 3, 0, 5, 0, 7, 3, 7, 3, 23, 0}; // 0: perfect; 1 is not a prime
     for (int n = 1; n <= 13; ++n) {
         const QString& verdict = verdicts[n - 1];
         const int count = notPerfectCounts[n - 1];
@@ -474,7 +552,7 @@ void EngineTest::verdictAfterStopAndRestartChangesNothing()
     QVERIFY(QTest::qWaitFor([&] { return form->Result_Shown; }, 60'000));
     log = form.log();
     QCOMPARE(log[2], line("Поиск прерван!"));
-    QVERIFY2(log[4].contains(line("Начинаем поиск делителей числа 1....Ура! Число 1, ( n=1 )")), qPrintable(log[4]));
+    QVERIFY2(log[3].contains(line("Начинаем поиск делителей числа 1.... :( Число 1 не является совершенным")), qPrintable(log[3]));
 }
 
 // Many workers with empty slices count down at nearly the same moment.
@@ -484,7 +562,7 @@ void EngineTest::workersEndingTogetherGiveOneVerdict()
         FormFixture form;
         QVERIFY(form.runOnePass(1, 8));
         QTest::qWait(5);
-        QCOMPARE(form.log().size(), 4); // processor count, then the framed verdict
+        QCOMPARE(form.log().size(), 2); // processor count, then the verdict: 1 is not prime
         QCOMPARE(form->Pow, Extended(2));
     }
 }
@@ -666,4 +744,108 @@ void EngineTest::timeLeftIsTheLastWorkersEnd()
 }
 
 QTEST_MAIN(EngineTest)
+void EngineTest::floorOfDoubleIsExactRounding_data()
+{
+    QTest::addColumn<int>("power"); // the values around 2^power
+    for (int power : {53, 54, 64, 65, 1023, 1024, 1025, 4096, 16383, 16384})
+        QTest::addRow("2^%d", power) << power;
+}
+
+// Whole values just below, at and just above 2^power, their last bits at every
+// place of the 11 a double drops (ties both ways included): the rule agrees with
+// exact rounding, and where a double holds the value, with the hardware's floor of
+// it too. Just below 2^16384, past the largest extended real, rounding overflows.
+void EngineTest::floorOfDoubleIsExactRounding()
+{
+    QFETCH(int, power);
+    const Whole top = Whole(1) << static_cast<mp_bitcnt_t>(power);
+    const Whole ulp = top >> 64; // the extended real's step just below 2^power
+    for (long below = -4100; below <= 4100; below += 3) {
+        const Whole value = top + ulp * below;
+        if (mpz_sizeinbase(value.get_mpz_t(), 2) > 16384) continue;
+        const Extended extended = ExtendedNearest(value);
+        if (WholeFromExtended(extended) != value) continue; // not a whole extended real
+        const Extended floored = FloorOfDouble(extended);
+        const Whole exact = ExactlyRoundedToDoubleBits(value);
+        if (mpz_sizeinbase(exact.get_mpz_t(), 2) > 16384) {
+            QVERIFY2(std::isinf(floored), qPrintable(QString::number(below)));
+            continue;
+        }
+        QVERIFY2(std::isfinite(floored), qPrintable(QString::number(below)));
+        QCOMPARE(WholeFromExtended(floored).get_str(16), exact.get_str(16));
+        if (std::isfinite(static_cast<double>(extended)))
+            QCOMPARE(floored, static_cast<Extended>(std::floor(static_cast<double>(extended))));
+    }
+    if (power <= 63) QCOMPARE(FloorOfDouble(twoTo(power) - Extended(0.5)), twoTo(power)); // a tie, to the even 2^power
+}
+
+void EngineTest::passesAcrossTheExponents_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::addColumn<bool>("perfect");
+    QTest::addColumn<qint64>("count"); // -1: the plain rule's count over the tables' divisors
+    QTest::newRow("n=1: 1 is not a prime") << 1 << false << qint64{1};
+    for (int n : {1023, 1024, 1025}) QTest::addRow("n=%d, composite", n) << n << false << qint64{-1};
+    // Every prime n from 1024 to the end of the tables: 2^n − 1 has k distinct
+    // primes and 2^k divisors, half below the root, so the count is 2^k − 1, the
+    // cofactors above 2^1024 included.
+    for (int n = 1024; n <= 1206; ++n)
+        if (IsPrimeExponent(n))
+            QTest::addRow("n=%d, prime", n) << n << false << (qint64{1} << TabledPowers(static_cast<unsigned>(n)).size()) - 1;
+    for (int n : {1279, 2203, 2281, 3217, 4253, 4423})
+        QTest::addRow("n=%d, a Mersenne prime", n) << n << true << qint64{1};
+}
+
+// A whole pass with two workers, from the launch to the verdict line.
+void EngineTest::passesAcrossTheExponents()
+{
+    QFETCH(int, n);
+    QFETCH(bool, perfect);
+    QFETCH(qint64, count);
+    Watchdog watchdog("a pass across the exponents");
+    FormFixture form;
+    QVERIFY(form.runOnePass(n, 2));
+
+    if (count < 0) count = ReferenceCount(static_cast<unsigned>(n), form.form());
+    QCOMPARE(form->All_Delitel_Count, count);
+    QVERIFY(std::isfinite(form->Sqrt_Number));
+    const QString verdict = form.log().value(perfect ? form.log().size() - 2 : form.log().size() - 1);
+    QVERIFY2(verdict.contains(perfect ? line("совершенное число!") : line("не является совершенным")), qPrintable(verdict));
+    if (!perfect) QVERIFY2(verdict.contains(line("делителей %1.").arg(count)), qPrintable(verdict));
+    QCOMPARE(form->Pow, Extended(n + 1));
+}
+
+void EngineTest::passBeyondTheTablesIsToldAtOnce_data()
+{
+    QTest::addColumn<int>("n");
+    for (int n : {1277, 2047, 2048, 8192}) QTest::addRow("n=%d", n) << n;
+}
+
+// A composite 2^n − 1 past the built-in tables: its pass is launched with a finite
+// limit and slices that cover it, and before its factorisation can come the workers
+// tell that it is beyond the tables and proven composite, which the words say; Stop
+// then ends it, the factoring given up.
+void EngineTest::passBeyondTheTablesIsToldAtOnce()
+{
+    QFETCH(int, n);
+    Watchdog watchdog("a pass beyond the tables");
+    FormFixture form;
+    form.launchOnePass(n, 2);
+    QVERIFY(std::isfinite(form->Sqrt_Number) && form->Sqrt_Number > twoTo(n / 2 - 1));
+    QCOMPARE(form->Threads[0]->Start_Num, Extended(0));
+    QCOMPARE(form->Threads[1]->Start_Num, form->Threads[0]->End_Num);
+    QCOMPARE(form->Threads[1]->End_Num, form->Sqrt_Number);
+    QVERIFY(QTest::qWaitFor([&] {
+        const PassMoment moment = PassMoment::Of(form.form(), Now());
+        return moment.awaitingFactorisation && moment.beyondTables && moment.provenComposite;
+    }, 60'000));
+    const QString words = form->Outlook.WaitingCaption(PassMoment::Of(form.form(), Now()), 0).toQString();
+    QVERIFY2(words.contains(line("В опубликованных таблицах его нет")), qPrintable(words));
+    QVERIFY2(words.contains(line("2^%1 - 1 — составное число").arg(n)), qPrintable(words));
+    form->Button1Click(form->Button1); // Stop
+    form->Threads[0]->WaitFor();
+    form->Threads[1]->WaitFor();
+    QVERIFY(!form->Result_Shown);
+}
+
 #include "tst_engine.moc"

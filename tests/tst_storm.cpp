@@ -29,7 +29,7 @@ constexpr int kLastOfShortRange = 30;
 constexpr int kFarLastExponent = 8192;
 
 // The exponents below 130 whose 2^n - 1 is prime, and n = 1, whose total is 1 too.
-const std::set<int> kPerfectExponents{1, 2, 3, 5, 7, 13, 17, 19, 31, 61, 89, 107, 127};
+const std::set<int> kPerfectExponents{2, 3, 5, 7, 13, 17, 19, 31, 61, 89, 107, 127};
 
 // The window's storm withholds these exponents' factorisations: their passes are
 // scanned, and never end within a test.

@@ -849,9 +849,8 @@ void WindowTest::verdictAfterTheLogWasClearedOnlyAppends()
     form->Threads[0]->WaitFor();
 
     const QStringList log = form.log();
-    QCOMPARE(log.size(), 3);
-    QCOMPARE(log[0], QString(23, QLatin1Char('-')));
-    QVERIFY(log[1].contains(text("числа 1....Ура! Число 1, ( n=1 ) - совершенное число!")));
+    QCOMPARE(log.size(), 1);
+    QVERIFY(log[0].contains(text("числа 1.... :( Число 1 не является совершенным. Cобств. делителей 1.")));
 
     form->Memo->setFocus();
     QTest::keyClick(form->Memo, Qt::Key_Z, Qt::ControlModifier);

@@ -38,15 +38,24 @@ std::vector<AnsiString> PassOutlook::Words(const PassMoment& moment, const AnsiS
                                                          "не считает дальше 128 бит."_a,
                 kNeverEnds + "; его завершает "_a + stopWords + "."_a};
     std::vector<AnsiString> words;
-    if (moment.awaitingFactorisation) words.push_back(AwaitingWords());
+    if (moment.awaitingFactorisation) words.push_back(AwaitingWords(moment));
     if (moment.factorisationMissing) words.push_back(UnavailableWords(*moment.factorisationMissing));
     if (moment.findsToCome) words.push_back(FindsWords(moment));
     return words;
 }
 
-AnsiString PassOutlook::AwaitingWords() const
+// A factorisation the built-in tables hold only needs its primes proven; one they do
+// not hold is computed, which may take the whole budget and end without one.
+AnsiString PassOutlook::AwaitingWords(const PassMoment& moment) const
 {
-    return "Ждём разложения 2^"_a + IntToStr(exponent_) + " - 1 на простые множители."_a;
+    const AnsiString candidate = "2^"_a + IntToStr(exponent_) + " - 1"_a;
+    AnsiString words = "Ждём разложения "_a + candidate + " на простые множители."_a;
+    if (moment.beyondTables)
+        words += " В опубликованных таблицах его нет: оно вычисляется, не дольше "_a
+               + IntToStr(FactoringProcess::kBudgetSeconds / 60)
+               + " мин процессорного времени, а не успеет — проход не закончится."_a;
+    if (moment.provenComposite) words += " "_a + candidate + " — составное число: совершенного числа этот проход не даст."_a;
+    return words;
 }
 
 AnsiString PassOutlook::BeyondReachWords() const
@@ -60,9 +69,9 @@ AnsiString PassOutlook::UnavailableWords(FactorisationCache::Reason reason) cons
          + UnavailableWhy(reason) + "; проход перебирает делители."_a;
 }
 
-AnsiString PassOutlook::WaitingCaption(TDateTime waited) const
+AnsiString PassOutlook::WaitingCaption(const PassMoment& moment, TDateTime waited) const
 {
-    return AwaitingWords() + " Прошло: "_a + SpanToStr(waited);
+    return AwaitingWords(moment) + " Прошло: "_a + SpanToStr(waited);
 }
 
 AnsiString PassOutlook::StoppedWaitingCaption(TDateTime waited)

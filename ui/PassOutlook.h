@@ -3,7 +3,8 @@
 // time panel while the pass reports nothing.
 //
 // The words come from what the workers have told by a moment (PassMoment): a wait
-// for the factorisation, why it cannot be had where the pass scans, the finds
+// for the factorisation (and, where the built-in tables do not hold it, that it is
+// computed under a budget and whether 2^n − 1 is proven composite), why it cannot be had where the pass scans, the finds
 // reported out of the finds to come with the time left at their rate. That a
 // slice is beyond the search's reach (no factorisation, and past the scan's 128
 // bits) is kept here, handed over through Synchronize, once a pass, as is whether
@@ -33,13 +34,13 @@ public:
 
     // What the time panel says while the pass reports nothing: that it waits for
     // its factorisation, or that it can never end; waited is the pass's time so far.
-    AnsiString WaitingCaption(TDateTime waited) const;
+    AnsiString WaitingCaption(const PassMoment& moment, TDateTime waited) const;
     AnsiString EndlessCaption(TDateTime waited) const;
     // What the time panel keeps of a pass stopped while it waited.
     static AnsiString StoppedWaitingCaption(TDateTime waited);
 
 private:
-    AnsiString AwaitingWords() const;
+    AnsiString AwaitingWords(const PassMoment& moment) const;
     AnsiString BeyondReachWords() const;
     AnsiString UnavailableWords(FactorisationCache::Reason reason) const;
     static AnsiString FindsWords(const PassMoment& moment);

@@ -37,10 +37,11 @@ void TPassWaitDisplay::Refresh()
     const TDateTime now = Now();
     if (form_.Outlook.BeyondReach()) return form_.Time_ST->SetCaption(form_.Outlook.EndlessCaption(now - form_.Start_Time));
     if (form_.Progress_Shown) return refresh_.stop();
-    if (!PassMoment::Of(form_, now).awaitingFactorisation) return;
+    const PassMoment moment = PassMoment::Of(form_, now);
+    if (!moment.awaitingFactorisation) return;
     form_.ProgressBar1->SetProgress(0);
     if (!waitShown_) form_.Threads[0]->ShowDelitel(); // the pass's tallies, all nought
-    form_.Time_ST->SetCaption(form_.Outlook.WaitingCaption(now - form_.Start_Time));
+    form_.Time_ST->SetCaption(form_.Outlook.WaitingCaption(moment, now - form_.Start_Time));
     waitShown_ = true;
 }
 

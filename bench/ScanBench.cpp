@@ -31,6 +31,7 @@
 #include "FrontierBench.h"
 #include "PassMemoryBench.h"
 #include "EstimateBench.h"
+#include "ListingBench.h"
 #include "numbertheory/DivisorListing.h"
 #include "numbertheory/DivisorScan.h"
 #include "numbertheory/Extended.h"
@@ -317,6 +318,13 @@ int main(int argc, char** argv)
         BenchEstimate(exponents.empty() ? std::vector<int>{180, 288} : exponents);
         return 0;
     }
+    if (argc >= 2 && (std::strcmp(argv[1], "--listing") == 0 || std::strcmp(argv[1], "--listing-and-walk") == 0)) {
+        std::vector<int> exponents{180, 300, 360};
+        if (argc > 2) exponents.clear();
+        for (int i = 2; i < argc; ++i) exponents.push_back(std::atoi(argv[i]));
+        BenchListing(exponents, std::strcmp(argv[1], "--listing-and-walk") == 0);
+        return 0;
+    }
     if (argc >= 2 && std::strcmp(argv[1], "--pass-memory") == 0) {
         std::vector<int> exponents{130, 180, 216, 252, 288};
         if (argc > 2) exponents.clear();
@@ -328,7 +336,7 @@ int main(int argc, char** argv)
     if (!ParseOptions(argc, argv, options)) {
         std::fprintf(stderr,
                      "usage: %s [--n89 | --find-cost | --event-loop] [--n180] [--busy K (0 to 64)] | --frontier FROM TO | "
-                     "--cached-search [TO] | --pass-memory [N ...] | --estimate [N ...]\n",
+                     "--cached-search [TO] | --pass-memory [N ...] | --estimate [N ...] | --listing[-and-walk] [N ...]\n",
                      argv[0]);
         return 2;
     }

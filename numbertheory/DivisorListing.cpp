@@ -1,14 +1,187 @@
-// Windows over the slice, the pruned walk over the prime powers, the events, and
-// the count of a slice's divisors by the same walk.
+// The two shapes of the listing: the merge of two sorted halves, and the pruned walk
+// over the prime powers in windows; the events, and the count of a slice's divisors
+// by the shape that lists it.
 #include "numbertheory/DivisorListing.h"
 
 #include "numbertheory/ScanEventOrder.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
 namespace {
+
+// Half of the prime powers of a factorisation, and their divisors ascending, each
+// with its complement in the half (the product of the half's powers over it).
+struct DivisorHalf {
+    std::vector<Whole> divisors;
+    std::vector<Whole> complements;
+};
+
+// The most divisors both halves may hold together. Beyond it a factorisation has
+// more than 2^32 divisors, far more finds than a pass can report in a sitting, and
+// its slices are walked in bounded memory instead.
+constexpr double kMostHalfDivisors = 1 << 17;
+// Questions to the sink while a slice's cursors are placed or counted: one for so
+// many divisors of the smaller half, few enough that a Stop is heard at once.
+constexpr std::size_t kCursorsPerQuestion = 1 << 12;
+
+// The divisors of the given prime powers with their complements, sorted once. Each
+// prime power p^e multiplies every pair (d, c) made so far, d·c the product of the
+// powers before it, into (d·p^k, c·p^(e−k)) for k = 0 … e.
+DivisorHalf HalfOf(const FactorList& powers)
+{
+    std::vector<std::pair<Whole, Whole>> pairs{{Whole(1), Whole(1)}};
+    for (const PrimePower& power : powers) {
+        std::vector<Whole> primePowers(power.exponent + 1, Whole(1));
+        for (unsigned e = 1; e <= power.exponent; ++e) primePowers[e] = primePowers[e - 1] * power.prime;
+        std::vector<std::pair<Whole, Whole>> multiplied;
+        multiplied.reserve(pairs.size() * (power.exponent + 1));
+        for (unsigned k = 0; k <= power.exponent; ++k)
+            for (const auto& [divisor, complement] : pairs)
+                multiplied.emplace_back(divisor * primePowers[k], complement * primePowers[power.exponent - k]);
+        pairs = std::move(multiplied);
+    }
+    std::ranges::sort(pairs, [](const auto& x, const auto& y) { return x.first < y.first; });
+    DivisorHalf half;
+    half.divisors.reserve(pairs.size());
+    half.complements.reserve(pairs.size());
+    for (auto& [divisor, complement] : pairs) {
+        half.divisors.push_back(std::move(divisor));
+        half.complements.push_back(std::move(complement));
+    }
+    return half;
+}
+
+// Every divisor of 2^n − 1 is a·b, a divisor of one half of its prime powers and b
+// of the other, in one way only, and its cofactor is the product of their
+// complements. The powers are dealt, most divisors first, to the half that makes
+// fewer, so the halves make about √τ divisors each for τ in all. The smaller half,
+// over which the merge keeps its cursors, comes first.
+struct DivisorHalves {
+    DivisorHalf small;
+    DivisorHalf large;
+
+    static std::optional<DivisorHalves> Of(const MersenneFactorisation& factorisation)
+    {
+        FactorList byExponent = factorisation.Factors();
+        std::ranges::stable_sort(byExponent, [](const PrimePower& a, const PrimePower& b) { return a.exponent > b.exponent; });
+        FactorList dealt[2];
+        double made[2] = {1, 1};
+        for (PrimePower& power : byExponent) {
+            const int to = made[0] <= made[1] ? 0 : 1;
+            made[to] *= power.exponent + 1;
+            dealt[to].push_back(std::move(power));
+        }
+        if (made[0] + made[1] > kMostHalfDivisors) return std::nullopt;
+        return DivisorHalves{HalfOf(dealt[0]), HalfOf(dealt[1])};
+    }
+};
+
+// The divisors of a slice ascending, merged from the halves: a cursor for each
+// divisor a of the smaller half stands at the least b of the larger whose product
+// a·b is still to come, and a heap of the cursors' products gives the next divisor.
+// A find costs one product for the cursor moved on, one for the cofactor and a sift
+// of the heap, whose size is at most the smaller half's: the same at the end of a
+// slice as at its start.
+class MergedLister {
+public:
+    MergedLister(const DivisorHalves& halves, const DivisorSlice& slice, DivisorScanSink& sink)
+        : halves_(halves), slice_(slice), events_(slice, sink), sink_(sink)
+    {
+    }
+
+    bool List()
+    {
+        if (!PlaceCursors()) return false;
+        while (!heap_.empty()) {
+            Cursor& next = heap_.front();
+            mpz_mul(cofactor_.get_mpz_t(), halves_.small.complements[next.a].get_mpz_t(),
+                    halves_.large.complements[next.b].get_mpz_t());
+            if (!events_.Find(next.product, ExtendedNearest(cofactor_))) return false;
+            MoveOn();
+        }
+        return events_.PointsBelow(slice_.highest + 1);
+    }
+
+private:
+    struct Cursor {
+        Whole product;
+        std::uint32_t a, b;
+    };
+
+    // Each a of the smaller half up to the slice's top starts at the least b with
+    // a·b in the slice, where there is one.
+    bool PlaceCursors()
+    {
+        const std::vector<Whole>& small = halves_.small.divisors;
+        const std::vector<Whole>& large = halves_.large.divisors;
+        Whole least;
+        for (std::size_t a = 0; a < small.size() && small[a] <= slice_.highest; ++a) {
+            if (a % kCursorsPerQuestion == 0 && !sink_.KeepScanning()) return false;
+            mpz_cdiv_q(least.get_mpz_t(), slice_.lowest.get_mpz_t(), small[a].get_mpz_t());
+            const auto b = static_cast<std::size_t>(std::ranges::lower_bound(large, least) - large.begin());
+            if (b == large.size()) continue;
+            Cursor cursor{small[a] * large[b], static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b)};
+            if (cursor.product <= slice_.highest) heap_.push_back(std::move(cursor));
+        }
+        for (std::size_t i = heap_.size() / 2; i-- > 0;) SiftDown(i);
+        return true;
+    }
+
+    // The cursor just reported moves on to its next b, or leaves when its next
+    // product passes the slice.
+    void MoveOn()
+    {
+        Cursor& cursor = heap_.front();
+        const std::vector<Whole>& large = halves_.large.divisors;
+        if (++cursor.b < large.size()) {
+            mpz_mul(cursor.product.get_mpz_t(), halves_.small.divisors[cursor.a].get_mpz_t(),
+                    large[cursor.b].get_mpz_t());
+            if (cursor.product <= slice_.highest) return SiftDown(0);
+        }
+        std::swap(heap_.front(), heap_.back());
+        heap_.pop_back();
+        if (!heap_.empty()) SiftDown(0);
+    }
+
+    void SiftDown(std::size_t i)
+    {
+        for (;;) {
+            std::size_t least = i;
+            for (std::size_t child = 2 * i + 1; child <= 2 * i + 2 && child < heap_.size(); ++child)
+                if (mpz_cmp(heap_[child].product.get_mpz_t(), heap_[least].product.get_mpz_t()) < 0) least = child;
+            if (least == i) return;
+            std::swap(heap_[i], heap_[least]);
+            i = least;
+        }
+    }
+
+    const DivisorHalves& halves_;
+    const DivisorSlice& slice_;
+    ScanEventOrder events_;
+    DivisorScanSink& sink_;
+    std::vector<Cursor> heap_;
+    Whole cofactor_; // the latest find's cofactor, its storage kept from find to find
+};
+
+// The divisors a·b in the slice, counted for each a of the smaller half by two
+// searches in the larger.
+std::optional<Whole> CountMerged(const DivisorHalves& halves, const DivisorSlice& slice, DivisorScanSink& sink)
+{
+    const std::vector<Whole>& small = halves.small.divisors;
+    const std::vector<Whole>& large = halves.large.divisors;
+    Whole count = 0, least, most;
+    for (std::size_t a = 0; a < small.size() && small[a] <= slice.highest; ++a) {
+        if (a % kCursorsPerQuestion == 0 && !sink.KeepScanning()) return std::nullopt;
+        mpz_cdiv_q(least.get_mpz_t(), slice.lowest.get_mpz_t(), small[a].get_mpz_t());
+        mpz_fdiv_q(most.get_mpz_t(), slice.highest.get_mpz_t(), small[a].get_mpz_t());
+        const auto from = std::ranges::lower_bound(large, least), to = std::ranges::upper_bound(large, most);
+        if (to > from) count += static_cast<unsigned long>(to - from);
+    }
+    return count;
+}
 
 // The most divisors a window may hold. Each window is a walk of its own from the
 // first prime power, and a narrow window walks past many products for each one it
@@ -199,12 +372,22 @@ std::optional<Whole> CountDivisors(const MersenneFactorisation& factorisation, c
                                    DivisorScanSink& sink)
 {
     if (slice.Empty()) return Whole(0);
+    if (const std::optional<DivisorHalves> halves = DivisorHalves::Of(factorisation))
+        return CountMerged(*halves, slice, sink);
     return RangeCounter(factorisation, sink).Count(slice.lowest, slice.highest);
+}
+
+bool ListDivisors(const MersenneFactorisation& factorisation, const DivisorSlice& slice, DivisorScanSink& sink)
+{
+    if (slice.Empty()) return true;
+    if (const std::optional<DivisorHalves> halves = DivisorHalves::Of(factorisation))
+        return MergedLister(*halves, slice, sink).List();
+    return WalkDivisors(factorisation, slice, sink);
 }
 
 // Windows double in width from the slice's bottom, so a slice spanning many
 // orders of magnitude takes a window per binary order, and a crowded one is split.
-bool ListDivisors(const MersenneFactorisation& factorisation, const DivisorSlice& slice, DivisorScanSink& sink)
+bool WalkDivisors(const MersenneFactorisation& factorisation, const DivisorSlice& slice, DivisorScanSink& sink)
 {
     if (slice.Empty()) return true;
     SliceLister lister(factorisation, slice, sink);

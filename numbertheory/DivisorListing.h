@@ -1,14 +1,19 @@
 // The divisors of 2^n − 1 in a slice, listed from its proven factorisation: the
 // second source of finds, with the scan's events and order.
 //
-// A slice may hold millions of divisors (n = 180 has 3.1 million below the root),
-// so they are never listed all at once: the slice is walked in windows, each
-// listed by a depth-first walk over the prime powers that prunes every branch
-// whose products all fall outside the window, sorted, and handed to the sink
-// through ScanEventOrder with the cofactors rounded to extended reals. A window that
-// would hold too many divisors is split in two. The same walk counts a slice's
-// divisors ahead of the listing, whole branches at a time, so a pass can tell how
-// many finds are to come.
+// A slice may hold hundreds of millions of divisors (n = 360 has 805 million below
+// the root), so they are never listed all at once. The prime powers are split in
+// two halves whose divisors, about √τ each for τ divisors in all, are listed and
+// sorted once; the slice's divisors are then merged from them in order, each a
+// product a·b with its cofactor the product of the two complements, at a cost per
+// find that does not grow toward the root. A factorisation whose halves would pass
+// a bound on memory (more than 2^32 divisors, more finds than a pass can report in
+// a sitting) is walked instead: the slice in windows, each listed by a depth-first
+// walk over the prime powers that prunes every branch whose products all fall
+// outside the window, and sorted. Either way the finds reach the sink through
+// ScanEventOrder with the cofactors rounded to extended reals, and the same shape
+// counts a slice's divisors ahead of the listing, so a pass can tell how many finds
+// are to come.
 #pragma once
 
 #include "numbertheory/DivisorSlice.h"
@@ -19,6 +24,9 @@
 
 // True when the slice was listed to its end, false when the sink said to stop.
 bool ListDivisors(const MersenneFactorisation& factorisation, const DivisorSlice& slice, DivisorScanSink& sink);
+// ListDivisors by the walk, whatever the number of divisors: the shape for the
+// largest factorisations, and a second listing to check the merge against.
+bool WalkDivisors(const MersenneFactorisation& factorisation, const DivisorSlice& slice, DivisorScanSink& sink);
 // How many divisors ListDivisors reports for the slice (its finds), counted in
 // advance without listing them; none when the sink said to stop. Only the sink's
 // KeepScanning is asked.

@@ -1,7 +1,12 @@
-// Conversions through MPFR, whose round-to-nearest is the search's rounding.
+// Conversions between whole numbers and extended reals: through MPFR where a slice is
+// set up, and from the limbs themselves for the roundings made at every find.
 #include "numbertheory/WholeNumber.h"
 
 #include <mpfr.h>
+
+#include <cmath>
+
+static_assert(GMP_NUMB_BITS == 64 && GMP_NAIL_BITS == 0, "a limb holds 64 bits of the number");
 
 namespace {
 
@@ -46,14 +51,30 @@ Whole WholeFromExtended(Extended whole)
     return result;
 }
 
-// A search rounds a number or two at every find, so each thread keeps its real
-// rather than allocating one a call.
+// A search rounds a number or two at every find, so the rounding reads the value's
+// limbs instead of going through MPFR: the top 64 bits, the bit below them and
+// whether any bit further down is set decide it exactly, ties to even. A carry out
+// of the 64 bits leaves 2^64, a power of two, which the extended real holds.
 Extended ExtendedNearest(const Whole& value)
 {
     if (value.fits_ulong_p()) return static_cast<Extended>(value.get_ui()); // exact in 64 bits
-    thread_local RoundedReal real(kExtendedBits);
-    mpfr_set_z(real.get(), value.get_mpz_t(), MPFR_RNDN);
-    return mpfr_get_ld(real.get(), MPFR_RNDN);
+    const mpz_srcptr number = value.get_mpz_t();
+    if (mpz_sgn(number) < 0) return -ExtendedNearest(Whole(-value));
+    const std::size_t size = mpz_size(number); // at least 2: the value passes 64 bits
+    const mp_limb_t* limbs = mpz_limbs_read(number);
+    const auto bits = static_cast<long>(mpz_sizeinbase(number, 2));
+    const auto lead = static_cast<unsigned>(bits - 64 * static_cast<long>(size - 1)); // 1 … 64 bits in the top limb
+    const mp_limb_t top = limbs[size - 1], next = limbs[size - 2];
+    mp_limb_t kept = lead == 64 ? top : (top << (64 - lead)) | (next >> lead);
+    const mp_limb_t belowMask = lead == 64 ? ~mp_limb_t{0} : (mp_limb_t{1} << lead) - 1; // next's bits below kept
+    const mp_limb_t roundBit = (next >> (lead - 1)) & 1;
+    bool sticky = (next & (belowMask >> 1)) != 0;
+    for (std::size_t i = 0; !sticky && i + 2 < size; ++i) sticky = limbs[i] != 0;
+    const long scale = bits - 64;
+    if (roundBit != 0 && (sticky || (kept & 1) != 0)) {
+        if (++kept == 0) return std::ldexp(Extended{1}, static_cast<int>(bits));
+    }
+    return std::ldexp(static_cast<Extended>(kept), static_cast<int>(scale));
 }
 
 Whole MersenneWhole(unsigned exponent)

@@ -15,6 +15,9 @@
 #include <flint/fmpz.h>
 #include <flint/fmpz_factor.h>
 
+#include <malloc.h>
+#include <mpfr.h>
+
 #include <functional>
 
 namespace {
@@ -102,6 +105,54 @@ bool WholeTrialDivision(const DivisorSlice& slice, DivisorScanSink& sink)
 
 Q_DECLARE_METATYPE(Whole)
 
+// A digest of a source's events, so that slices of millions of finds compare
+// without being kept: how many events there were, the last one, and a hash of all
+// of them in order. Says stop once stopAfter events have been seen.
+class EventDigest : public DivisorScanSink {
+public:
+    explicit EventDigest(std::size_t stopAfter = SIZE_MAX) : stopAfter_(stopAfter) {}
+
+    bool KeepScanning() override { return events < stopAfter_; }
+    void ProgressPoint(const Whole& divisor) override { Take(false, divisor, 0); }
+    void DivisorFound(const Whole& divisor, Extended cofactor) override { Take(true, divisor, cofactor); }
+
+    bool operator==(const EventDigest& other) const
+    {
+        return events == other.events && hash == other.hash && last == other.last;
+    }
+    QString Describe() const
+    {
+        return QStringLiteral("%1 events, hash %2, last %3").arg(events).arg(hash).arg(QString::fromStdString(last.get_str()));
+    }
+
+    std::size_t events = 0;
+    std::uint64_t hash = 0;
+    Whole last;
+
+private:
+    void Take(bool isFind, const Whole& divisor, Extended cofactor)
+    {
+        ++events;
+        last = divisor;
+        const std::uint64_t parts[] = {isFind ? 1u : 2u, mpz_getlimbn(divisor.get_mpz_t(), 0), mpz_size(divisor.get_mpz_t()),
+                                       static_cast<std::uint64_t>(std::hash<long double>{}(cofactor))};
+        for (std::uint64_t part : parts) hash = (hash ^ part) * 0x100000001b3ULL;
+    }
+
+    std::size_t stopAfter_;
+};
+
+// The merge and the walk over one slice, stopped alike after stopAfter events.
+void ExpectMergeEqualsWalk(const MersenneFactorisation& factorisation, const DivisorSlice& slice, const QString& where,
+                           std::size_t stopAfter = SIZE_MAX)
+{
+    EventDigest walked(stopAfter), merged(stopAfter);
+    const bool walkDone = WalkDivisors(factorisation, slice, walked);
+    const bool mergeDone = ListDivisors(factorisation, slice, merged);
+    QVERIFY2(walked == merged, qPrintable(where + ": walked " + walked.Describe() + ", merged " + merged.Describe()));
+    QVERIFY2(walkDone == mergeDone, qPrintable(where + QStringLiteral(": only one of them finished")));
+}
+
 class DivisorListingTest : public QObject {
     Q_OBJECT
 private slots:
@@ -118,6 +169,13 @@ private slots:
     void exactPastTheScansReach_data();
     void exactPastTheScansReach();
     void mersennePrimesAndExponentsPast276();
+    void roundingEqualsMpfr_data();
+    void roundingEqualsMpfr();
+    void mergeEqualsTheWalk_data();
+    void mergeEqualsTheWalk();
+    void mergeStopsWhereItIsTold_data();
+    void mergeStopsWhereItIsTold();
+    void mergeHoldsItsMemoryFlat();
 };
 
 void DivisorListingTest::sameEventsAsTheScan_data()
@@ -305,4 +363,139 @@ void DivisorListingTest::mersennePrimesAndExponentsPast276()
 }
 
 QTEST_GUILESS_MAIN(DivisorListingTest)
+void DivisorListingTest::roundingEqualsMpfr_data()
+{
+    QTest::addColumn<int>("bits"); // of the numbers rounded
+    for (int bits : {64, 65, 66, 127, 128, 129, 192, 360, 1100, 8192}) QTest::addRow("%d bits", bits) << bits;
+}
+
+// The rounding of a whole number to the nearest extended real from its limbs, against
+// MPFR's: random numbers, and each tie and its neighbours (the 65th bit set, with
+// and without a bit below it, under an even and an odd 64th bit), and all ones.
+void DivisorListingTest::roundingEqualsMpfr()
+{
+    QFETCH(int, bits);
+    mpfr_t real;
+    mpfr_init2(real, 64);
+    const auto mpfrNearest = [&real](const Whole& value) {
+        mpfr_set_z(real, value.get_mpz_t(), MPFR_RNDN);
+        return mpfr_get_ld(real, MPFR_RNDN);
+    };
+    const Whole top = Whole(1) << static_cast<mp_bitcnt_t>(bits - 1);
+    const Whole tie = bits > 64 ? Whole(Whole(1) << static_cast<mp_bitcnt_t>(bits - 65)) : Whole(0);
+    std::vector<Whole> values{top, top + tie, top + tie - 1, top + tie + 1, top + 3 * tie, top + 3 * tie - 1,
+                              (top << 1) - 1, top + 2 * tie};
+    QRandomGenerator random(static_cast<quint32>(bits));
+    for (int i = 0; i < 2000; ++i) {
+        Whole value = top;
+        for (int limb = 0; limb * 32 < bits - 1; ++limb) value += Whole(random.generate()) << static_cast<mp_bitcnt_t>(limb * 32);
+        value = top + value % top;
+        values.push_back(value);
+    }
+    for (const Whole& value : values) {
+        QCOMPARE(ExtendedNearest(value), mpfrNearest(value));
+        QCOMPARE(ExtendedNearest(Whole(-value)), -mpfrNearest(value));
+    }
+    mpfr_clear(real);
+}
+
+void DivisorListingTest::mergeEqualsTheWalk_data()
+{
+    QTest::addColumn<int>("n");
+    for (int n = 1; n <= 200; ++n) QTest::addRow("n=%d", n) << n;
+    for (int n : {240, 252}) QTest::addRow("n=%d", n) << n;
+}
+
+// The merge against the walk, event for event: up to n = 200 the slices of a launch
+// with 2 workers whole (with 1 and 3 as well up to n = 120); past it, pieces of the
+// slices cut at awkward places: at their ends, across the root, a piece of one
+// divisor, an empty one, and pieces ending one before and one after a divisor.
+void DivisorListingTest::mergeEqualsTheWalk()
+{
+    QFETCH(int, n);
+    const MersenneFactorisation factorisation = FactorisationOf(static_cast<unsigned>(n));
+    for (int k = 1; k <= 3; ++k) {
+        if (k != 2 && n > 120) continue;
+        for (int i = 0; i < k; ++i) {
+            const WorkerSlice worker = SliceOfLaunch(n, i, k);
+            const DivisorSlice slice = DivisorSlice::OfWorker(n, PassCandidate(n), worker.start, worker.end, i == 0);
+            if (n <= 200) {
+                ExpectMergeEqualsWalk(factorisation, slice, Where(n, k, i, slice));
+                if (QTest::currentTestFailed()) return;
+                continue;
+            }
+            EventRecorder first(64);
+            ListDivisors(factorisation, slice, first);
+            std::vector<std::pair<Whole, Whole>> pieces{{slice.lowest, slice.lowest + (Whole(1) << 40)},
+                                                        {slice.highest - (slice.highest >> 40), slice.highest},
+                                                        {slice.lowest + 1, slice.lowest}};
+            for (const ScanEvent& event : first.events) {
+                if (!event.isFind) continue;
+                pieces.push_back({event.divisor, event.divisor});
+                pieces.push_back({event.divisor + 1, event.divisor * 3 - 1});
+                pieces.push_back({event.divisor / 2 + 1, event.divisor + 1});
+            }
+            for (const auto& [low, high] : pieces) {
+                DivisorSlice part = slice;
+                part.lowest = std::max<Whole>(slice.lowest, low);
+                part.highest = std::min<Whole>(slice.highest, high);
+                ExpectMergeEqualsWalk(factorisation, part, Where(n, k, i, part));
+                if (QTest::currentTestFailed()) return;
+            }
+        }
+    }
+}
+
+void DivisorListingTest::mergeStopsWhereItIsTold_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::addColumn<int>("stopAfter"); // events
+    QTest::newRow("n=60 at once") << 60 << 0;
+    QTest::newRow("n=60 after the first event") << 60 << 1;
+    QTest::newRow("n=120 among points and finds") << 120 << 5000;
+    QTest::newRow("n=180 deep in the first slice") << 180 << 1'000'000;
+}
+
+// A Stop is heard before the next event, wherever it comes: the merge and the walk
+// end at the same event, and neither says it finished.
+void DivisorListingTest::mergeStopsWhereItIsTold()
+{
+    QFETCH(int, n);
+    QFETCH(int, stopAfter);
+    const MersenneFactorisation factorisation = FactorisationOf(static_cast<unsigned>(n));
+    const WorkerSlice worker = SliceOfLaunch(n, 0, 2);
+    const DivisorSlice slice = DivisorSlice::OfWorker(n, PassCandidate(n), worker.start, worker.end, true);
+    ExpectMergeEqualsWalk(factorisation, slice, QStringLiteral("n=%1").arg(n), static_cast<std::size_t>(stopAfter));
+    EventDigest stopped(static_cast<std::size_t>(stopAfter));
+    QVERIFY(!ListDivisors(factorisation, slice, stopped));
+    QCOMPARE(stopped.events, static_cast<std::size_t>(stopAfter));
+}
+
+// What the listing holds is made before its first find: the heap in use stays
+// where it was, within a little, from the first hundred thousand finds of n = 240's
+// first slice (2.3 million) to its last.
+void DivisorListingTest::mergeHoldsItsMemoryFlat()
+{
+    class HeapSampler final : public DivisorScanSink {
+    public:
+        bool KeepScanning() override { return true; }
+        void ProgressPoint(const Whole&) override {}
+        void DivisorFound(const Whole&, Extended) override
+        {
+            if (++finds % 100'000 != 0) return;
+            const auto used = static_cast<long>(mallinfo2().uordblks);
+            lowest = std::min(lowest, used);
+            highest = std::max(highest, used);
+        }
+        long finds = 0, lowest = LONG_MAX, highest = 0;
+    } sampler;
+    const int n = 240;
+    const WorkerSlice worker = SliceOfLaunch(n, 0, 2);
+    QVERIFY(ListDivisors(FactorisationOf(n), DivisorSlice::OfWorker(n, PassCandidate(n), worker.start, worker.end, false),
+                         sampler));
+    QVERIFY(sampler.finds > 2'000'000);
+    QVERIFY2(sampler.highest - sampler.lowest < (1 << 20),
+             qPrintable(QStringLiteral("%1 to %2 bytes").arg(sampler.lowest).arg(sampler.highest)));
+}
+
 #include "tst_divisorlisting.moc"

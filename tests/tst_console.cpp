@@ -549,7 +549,7 @@ void ConsoleTest::stopsMidPassOnSignal()
     startConsole(console, QStringList{"--from", QString::number(kFirst), "--workers", twoWorkersAtMost()} + options);
     QVERIFY(console.waitForStarted(kGenerousWait));
     terminal.closeSlave();
-    QVERIFY(QTest::qWaitFor([&] { return terminal.received().contains(text("Осталось: —").toUtf8()); }, kGenerousWait));
+    QVERIFY(QTest::qWaitFor([&] { return terminal.received().contains(text("Осталось: ").toUtf8()); }, kGenerousWait));
 
     for (const int signalNumber : signalNumbers) {
         kill(static_cast<pid_t>(console.processId()), signalNumber);

@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QThread>
+#include <QTimer>
 
 #include <chrono>
 #include <condition_variable>
@@ -143,15 +144,33 @@ void serve(SyncRequest& request)
     }
 }
 
-// The receiver of the event loop's wake-ups, living on the interface thread.
+void serveVisit();
+
+// The receiver of the event loop's wake-ups, living on the interface thread. A
+// wake-up only arms a 0 ms timer, and the visit runs from the timer's tick: among
+// the event loop's timers, in the order they fell due, never ahead of them, so a
+// stream of calls cannot keep a timer, a Stop or a paint from its turn.
 class EventLoopServer : public QObject {
+public:
+    EventLoopServer()
+    {
+        visit_.setSingleShot(true);
+        visit_.setInterval(0);
+        connect(&visit_, &QTimer::timeout, this, [] { serveVisit(); });
+    }
+    // Interface thread only.
+    void ScheduleVisit() { visit_.start(); }
+
 protected:
-    void customEvent(QEvent*) override;
+    void customEvent(QEvent*) override { ScheduleVisit(); }
+
+private:
+    QTimer visit_{this};
 };
 
-QObject* eventLoopServer()
+EventLoopServer* eventLoopServer()
 {
-    static QObject* const server = [] {
+    static EventLoopServer* const server = [] {
         auto* made = new EventLoopServer;
         QThread* interfaceThread = QCoreApplication::instance()->thread();
         if (made->thread() != interfaceThread) made->moveToThread(interfaceThread);
@@ -249,15 +268,10 @@ void serveVisit()
             }
             postWake = (queued || !gErrors.empty()) && claimEventLoopWake();
         }
-        if (postWake) wakeEventLoop();
+        if (postWake) eventLoopServer()->ScheduleVisit(); // this is the interface thread
         if (error) deliver(*error);
         return;
     }
-}
-
-void EventLoopServer::customEvent(QEvent*)
-{
-    serveVisit();
 }
 
 // Waits for the request to be done: polls, then sleeps on the caller's count of

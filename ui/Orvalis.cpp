@@ -302,7 +302,9 @@ void TMainForm::CreateWorkers()
 {
     DisposeWorkers();
     for (int i = 0; i < Cores_Count; ++i) {
-        Threads.at(i) = new ThreadClass();
+        // Default-initialised: Delitel, the first values recorded, is written before it
+        // is read, so its megabytes are not cleared for every worker of every pass.
+        Threads.at(i) = new ThreadClass;
         Threads[i]->Search_Number = Search_Number;
         Threads[i]->OnException(this, [this, search = Search_Number](const std::exception_ptr& error) {
             WorkerFailed(search, error);

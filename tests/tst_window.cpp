@@ -228,6 +228,8 @@ private slots:
     void resumeOffersWhereTheLastSearchStopped();
     void stopAndVerdictsRememberOnlyPastTheList_data();
     void stopAndVerdictsRememberOnlyPastTheList();
+    void resumeFollowsTheSearchLastStopped();
+    void resumeWithNothingRememberedSaysSo();
     void badMemoryFileChangesNothingButTheResume_data();
     void badMemoryFileChangesNothingButTheResume();
     void memoryLivesInTheUsersConfiguration();
@@ -1074,7 +1076,8 @@ void WindowTest::resumeOffersWhereTheLastSearchStopped()
     QVERIFY(form->Start_Pow_CB->itemData(130, Qt::ToolTipRole).toString().contains(text("прошлый поиск")));
     QCOMPARE(form->Start_Pow_CB->currentText(), QStringLiteral("3"));
     QCOMPARE(form->Cores_CB->currentText(), QStringLiteral("1"));
-    QCOMPARE(form.log(), QStringList{text("Количество ядер в системе: %1").arg(form->Cores_In_System)});
+    QCOMPARE(form.log(), (QStringList{text("Количество ядер в системе: %1").arg(form->Cores_In_System),
+                                      text("Можно продолжить прошлый поиск с n = 293, потоков: %1: Ctrl+R.").arg(workers)}));
     QCOMPARE(form->Pow, Extended(3));
     QVERIFY(form->Memo->actions().contains(memory->ResumeItem));
     QCOMPARE(memory->ResumeItem->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
@@ -1101,6 +1104,70 @@ void WindowTest::resumeOffersWhereTheLastSearchStopped()
     click(form->Button1);
     QCOMPARE(form->Pow, Extended(293));
     QVERIFY(rememberedIn(file) == std::pair(293, workers));
+}
+
+// The offer is the search last stopped, whatever was remembered at launch, and what
+// another instance wrote since: the list's item, the action's words and Ctrl+R.
+void WindowTest::resumeFollowsTheSearchLastStopped()
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("orvalis/orvalis.conf"));
+    QVERIFY(QDir().mkpath(folder.filePath(QStringLiteral("orvalis"))));
+    remember(file, 300, 1);
+    FormFixture form;
+    form.runTicksByHand();
+    auto* memory = new TSearchMemory(form.form(), file);
+    const int workers = std::min(3, static_cast<int>(form->Cores_In_System));
+
+    pick(form->Start_Pow_CB, 129);
+    pick(form->Cores_CB, workers - 1);
+    click(form->Button1);
+    form->Pow = 220;
+    click(form->Button1);
+    QVERIFY(rememberedIn(file) == std::pair(220, workers));
+    QCOMPARE(form->Start_Pow_CB->count(), 131);
+    QCOMPARE(form->Start_Pow_CB->itemText(130), QStringLiteral("220"));
+    QCOMPARE(memory->ResumeItem->text(), text("Продолжить прошлый поиск с n = 220, потоков: %1").arg(workers));
+
+    pick(form->Cores_CB, 0);
+    memory->Resume();
+    QVERIFY(form->Started);
+    QCOMPARE(form->Pow, Extended(220));
+    QCOMPARE(form->Cores_Count, workers);
+    click(form->Button1);
+
+    remember(file, 400, 1); // another instance stopped since
+    memory->Resume();
+    QVERIFY(form->Started);
+    QCOMPARE(form->Pow, Extended(400));
+    QCOMPARE(form->Cores_Count, 1);
+    QCOMPARE(form->Start_Pow_CB->itemText(130), QStringLiteral("400"));
+    click(form->Button1);
+}
+
+// Ctrl+R with nothing to continue changes nothing but the status bar's words; a
+// place forgotten by a stop within the list takes its item away.
+void WindowTest::resumeWithNothingRememberedSaysSo()
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("orvalis/orvalis.conf"));
+    FormFixture form;
+    form.runTicksByHand();
+    auto* memory = new TSearchMemory(form.form(), file);
+    QCOMPARE(form.log().size(), 1);
+    memory->Resume();
+    QVERIFY(!form->Started);
+    QCOMPARE(form->StatusBar->PanelText(0).toQString(), text("Нечего продолжать: прошлый поиск не запомнен."));
+
+    click(form->Button1);
+    form->Pow = 150;
+    click(form->Button1);
+    QCOMPARE(form->Start_Pow_CB->count(), 131);
+    click(form->Button1);
+    form->Pow = 40;
+    click(form->Button1);
+    QCOMPARE(form->Start_Pow_CB->count(), 130);
+    QVERIFY(!memory->Offered());
 }
 
 void WindowTest::stopAndVerdictsRememberOnlyPastTheList_data()
@@ -1177,7 +1244,7 @@ void WindowTest::badMemoryFileChangesNothingButTheResume_data()
 }
 
 // A file that is not a small regular file with a valid place is not obeyed, says
-// so once, and leaves the window as without it; the next place written replaces it
+// so once for each cause, and leaves the window as without it; the next place written replaces it
 // where it can be replaced, and a link's target is never written through.
 void WindowTest::badMemoryFileChangesNothingButTheResume()
 {
@@ -1205,6 +1272,9 @@ void WindowTest::badMemoryFileChangesNothingButTheResume()
     QCOMPARE(form->Start_Pow_CB->currentText(), QStringLiteral("3"));
     QCOMPARE(form.log().size(), 1);
 
+    // A write that fails says why once, a cause the read did not say.
+    if (kind == QLatin1String("folder"))
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^orvalis: .* cannot be replaced; the place is not kept$")));
     click(form->Button1);
     form->Pow = 170;
     click(form->Button1);

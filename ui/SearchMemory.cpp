@@ -45,7 +45,19 @@ TSearchMemory::TSearchMemory(TMainForm& form, QString file) : QObject(&form), fo
     connect(form_.Start_Pow_CB, &QComboBox::activated, this, &TSearchMemory::OfferedItemPicked);
     connect(&form_, &TMainForm::SearchLeft, this, &TSearchMemory::SearchLeft);
     connect(&form_, &TMainForm::PassVerdict, this, [this](const PassResult& result) { VerdictShown(result.n); });
-    if (const std::optional<Place> place = Read()) Offer(*place);
+    Refresh();
+    if (offered_)
+        form_.Memo->AddLine("Можно продолжить прошлый поиск с n = "_a + IntToStr(offered_->exponent) + ", потоков: "_a
+                            + IntToStr(offered_->workers) + ": Ctrl+R."_a);
+}
+
+// The offer follows the file.
+void TSearchMemory::Refresh()
+{
+    if (const std::optional<Place> place = Read())
+        Offer(*place);
+    else
+        Withdraw();
 }
 
 bool TSearchMemory::FileIsOurs() const
@@ -83,8 +95,12 @@ void TSearchMemory::Offer(const Place& place)
 {
     offered_ = place;
     TComboBox& list = *form_.Start_Pow_CB;
-    list.AddItem(IntToStr(place.exponent));
-    offeredIndex_ = list.count() - 1;
+    if (offeredIndex_ < 0) {
+        list.AddItem(IntToStr(place.exponent));
+        offeredIndex_ = list.count() - 1;
+    } else {
+        list.setItemText(offeredIndex_, IntToStr(place.exponent).toQString());
+    }
     const QString where = ("Здесь остановился прошлый поиск, потоков: "_a + IntToStr(place.workers)
                            + "; Ctrl+R продолжает его"_a).toQString();
     list.setItemData(offeredIndex_, where, Qt::ToolTipRole);
@@ -92,6 +108,20 @@ void TSearchMemory::Offer(const Place& place)
                          + IntToStr(place.workers))
                             .toQString());
     form_.Memo->addAction(ResumeItem);
+}
+
+// The offered item goes; were it chosen, the list's first item takes its place.
+void TSearchMemory::Withdraw()
+{
+    offered_.reset();
+    form_.Memo->removeAction(ResumeItem);
+    if (offeredIndex_ < 0) return;
+    TComboBox& list = *form_.Start_Pow_CB;
+    const bool chosen = list.currentIndex() == offeredIndex_;
+    if (chosen) list.SetItemIndex(0);
+    list.removeItem(offeredIndex_);
+    offeredIndex_ = -1;
+    if (chosen && !form_.Started) form_.Start_Pow_CBChange(form_.Start_Pow_CB);
 }
 
 void TSearchMemory::OfferedItemPicked(int index)
@@ -103,7 +133,12 @@ void TSearchMemory::OfferedItemPicked(int index)
 
 void TSearchMemory::Resume()
 {
-    if (!offered_ || form_.Started) return;
+    if (form_.Started) return;
+    Refresh();
+    if (!offered_) {
+        form_.StatusBar->SetPanelText(0, "Нечего продолжать: прошлый поиск не запомнен."_a);
+        return;
+    }
     form_.Start_Pow_CB->SetItemIndex(offeredIndex_);
     form_.Start_Pow_CBChange(form_.Start_Pow_CB);
     OfferedItemPicked(offeredIndex_);
@@ -117,6 +152,7 @@ void TSearchMemory::VerdictShown(int exponent)
     if (sinceVerdictWrite_.isValid() && !sinceVerdictWrite_.hasExpired(kVerdictWriteInterval)) return;
     sinceVerdictWrite_.start();
     Write(Place{exponent + 1, form_.Cores_Count});
+    Refresh();
 }
 
 // A stop within the list forgets the place: the list can start that search again.
@@ -126,6 +162,7 @@ void TSearchMemory::SearchLeft(int exponent)
         Write(Place{exponent, form_.Cores_Count});
     else
         Write(std::nullopt);
+    Refresh();
 }
 
 // Nothing to forget leaves no file behind; a file not ours is replaced.
@@ -154,10 +191,11 @@ void TSearchMemory::Write(std::optional<Place> place)
         Warn(QStringLiteral("cannot be written; the place is not kept"));
 }
 
-// Once a run: the search goes on as it would without the file.
+// Once a run for each cause: the search goes on as it would without the file.
 void TSearchMemory::Warn(const QString& what)
 {
-    if (std::exchange(warned_, true)) return;
+    if (told_.contains(what)) return;
+    told_.insert(what);
     qWarning().noquote() << QStringLiteral("orvalis: the remembered search in %1 %2")
                                 .arg(QDir::toNativeSeparators(file_), what);
 }

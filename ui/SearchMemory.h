@@ -11,20 +11,24 @@
 // nothing: the list itself can start it again. Nothing is written that the user did
 // not cause by running a search.
 //
-// At launch, a place past the list's end is offered: one more item at the end of
-// the exponent list (picking it picks its workers too), and the action
-// «Продолжить прошлый поиск…» (Ctrl+R, also in the log's context menu), which
-// picks both and starts the search in one step. The window otherwise opens as
-// without it: the same selections, texts and first log line.
+// A place past the list's end is offered: one more item at the end of the exponent
+// list (picking it picks its workers too), and the action «Продолжить прошлый
+// поиск…» (Ctrl+R, also in the log's context menu), which picks both and starts the
+// search in one step. The offer is the file's, read again after each of this
+// window's writes and before each resume, so it is always the search last stopped
+// or closed, by this window or by another instance. At launch one log line after
+// the processor count says what can be continued; the window otherwise opens as
+// without it. Ctrl+R with nothing to continue says so in the status bar.
 //
 // The file is untrusted input: a link, a FIFO, anything but a small regular file,
 // or values out of range are not obeyed; the next write replaces such a file. A
-// file that cannot be read or written costs only the resume, and says so once on
-// standard error.
+// file that cannot be read or written costs only the resume, and each cause is said
+// once on standard error.
 #pragma once
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -50,7 +54,7 @@ public:
 
     TSearchMemory(TMainForm& form, QString file);
 
-    // The place offered at launch, if any.
+    // The place offered now, if any.
     const std::optional<Place>& Offered() const { return offered_; }
     // Picks the offered exponent and workers and starts the search; nothing while a
     // search runs or when nothing is offered.
@@ -60,7 +64,9 @@ public:
 
 private:
     std::optional<Place> Read();
+    void Refresh();
     void Offer(const Place& place);
+    void Withdraw();
     void OfferedItemPicked(int index);
     void SearchLeft(int exponent);
     void VerdictShown(int exponent);
@@ -72,6 +78,6 @@ private:
     const QString file_;
     std::optional<Place> offered_;
     int offeredIndex_ = -1;
-    bool warned_ = false;
+    QSet<QString> told_; // the causes said on standard error
     QElapsedTimer sinceVerdictWrite_;
 };

@@ -151,6 +151,18 @@ void TMemo::keyPressEvent(QKeyEvent* event)
         verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
+void TMemo::ShowEnd()
+{
+    moveCursor(QTextCursor::End);
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
+void TMemo::ShowStart()
+{
+    moveCursor(QTextCursor::Start);
+    verticalScrollBar()->setValue(verticalScrollBar()->minimum());
+}
+
 // The standard menu of a read-only text, which has no Undo, headed by one of the
 // editable text's wording that runs UndoClear, and followed by the box's own actions.
 void TMemo::contextMenuEvent(QContextMenuEvent* event)

@@ -47,6 +47,9 @@ public:
     // Removes all text, which UndoClear can bring back.
     void ClearLog();
     void UndoClear();
+    // The log's end shown whole, or its start, as Ctrl+End and Ctrl+Home show them.
+    void ShowEnd();
+    void ShowStart();
 
 signals:
     void DoubleClicked();

@@ -190,6 +190,7 @@ private slots:
     void layout();
     void clientAreaNeverSmallerThanItsMinimum();
     void tabOrder();
+    void logEndsFromAnyFocus();
     void startRunsPassesStopRestoresIdle();
     void stopBetweenPassesStartsNoFurtherPass();
     void everySearchBeginsAtTheChosenExponent();
@@ -325,13 +326,34 @@ void WindowTest::tabOrder()
     FormFixture form;
     form->show();
     QVERIFY(QTest::qWaitForWindowActive(&form.form()));
-    form->Memo->setFocus();
-    QTRY_VERIFY(form->Memo->hasFocus());
-    for (QWidget* next : std::initializer_list<QWidget*>{form->Button1, form->Start_Pow_CB, form->Cores_CB}) {
+    form->Cores_CB->setFocus();
+    QTRY_VERIFY(form->Cores_CB->hasFocus());
+    // The screen's order from top to bottom, then round to the log above them.
+    for (QWidget* next : std::initializer_list<QWidget*>{form->Start_Pow_CB, form->Button1, form->Memo, form->Cores_CB}) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QTRY_COMPARE(QApplication::focusWidget(), next);
     }
     QCOMPARE(form->Memo->Lines().size(), 1); // Tab moved on; it typed nothing into the log
+}
+
+// Ctrl+Home and Ctrl+End scroll the log to its start and its end from any focus in
+// the window, the button's after a start from the keyboard among them.
+void WindowTest::logEndsFromAnyFocus()
+{
+    FormFixture form;
+    for (int i = 0; i < 300; ++i) form->Memo->AddLine(AnsiString::fromUtf8("строка " + std::to_string(i)));
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(&form.form()));
+    QScrollBar* bar = form->Memo->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    for (QWidget* focus : std::initializer_list<QWidget*>{form->Button1, form->Start_Pow_CB, form->Memo}) {
+        focus->setFocus();
+        QTRY_VERIFY(focus->hasFocus());
+        QTest::keyClick(focus, Qt::Key_Home, Qt::ControlModifier);
+        QTRY_COMPARE(bar->value(), bar->minimum());
+        QTest::keyClick(focus, Qt::Key_End, Qt::ControlModifier);
+        QTRY_COMPARE(bar->value(), bar->maximum());
+    }
 }
 
 void WindowTest::startRunsPassesStopRestoresIdle()

@@ -112,9 +112,11 @@ void TMainForm::CreateControls()
     // Return and Enter press the focused button, as Space does.
     Button1->setAutoDefault(true);
 
-    setTabOrder(Memo, Button1);
-    setTabOrder(Button1, Start_Pow_CB);
-    setTabOrder(Start_Pow_CB, Cores_CB);
+    // Tab follows the screen from top to bottom: the workers, the exponent, the
+    // button, then the log above them.
+    setTabOrder(Cores_CB, Start_Pow_CB);
+    setTabOrder(Start_Pow_CB, Button1);
+    setTabOrder(Button1, Memo);
 
     setMinimumSize(kMinimumClientSize);
     SetDesignPosition({580, 379});
@@ -130,6 +132,10 @@ void TMainForm::BindEvents()
     connect(Cores_CB, &QComboBox::activated, this, [this] { Cores_CBChange(Cores_CB); });
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(Timer1); });
     connect(new QShortcut(Qt::Key_Escape, this), &QShortcut::activated, this, [this] { EscapePressed(); });
+    // The log's ends from wherever the focus is; the log itself, focused, takes the
+    // keys first, as its own navigation.
+    connect(new QShortcut(QKeySequence::MoveToEndOfDocument, this), &QShortcut::activated, Memo, &TMemo::ShowEnd);
+    connect(new QShortcut(QKeySequence::MoveToStartOfDocument, this), &QShortcut::activated, Memo, &TMemo::ShowStart);
 }
 
 void TMainForm::FormCreate(QObject*)

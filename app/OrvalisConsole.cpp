@@ -18,7 +18,7 @@
 #include "app/ConsoleCommandLine.h"
 #include "app/ConsoleOutput.h"
 #include "app/ConsoleRun.h"
-#include "app/ConsoleStopSignals.h"
+#include "app/StopSignals.h"
 #include "app/ConsoleToolkitMessages.h"
 #include "app/AddressSpaceLimit.h"
 #include "app/StandardErrorRelay.h"
@@ -164,7 +164,7 @@ int answered(const std::string& text)
 }
 
 // Qt sees only the program name: every argument has been read as an option already.
-int runSearch(const ConsoleCommandLine& commandLine, char* programName, ConsoleStopSignals& stopSignals)
+int runSearch(const ConsoleCommandLine& commandLine, char* programName, StopSignals& stopSignals)
 {
     StandardErrorRelay::Install();
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -176,11 +176,11 @@ int runSearch(const ConsoleCommandLine& commandLine, char* programName, ConsoleS
     FactorisationCache::Shared().OnRefusedRecord(reportRefusedRecord);
     FactorisationCache::Shared().OnRefusedKnownFactorisation(reportRefusedKnownFactorisation);
     FactorisationCache::Shared().OnUnusableStore(reportUnusableStore);
-    ConsoleOutput output(STDOUT_FILENO, &ConsoleStopSignals::Arrived);
+    ConsoleOutput output(STDOUT_FILENO, &StopSignals::Arrived);
     ConsoleRun run(commandLine, output);
     TMainForm form([&run](TMainForm& made) { run.Listen(made); });
     MainForm = &form;
-    QObject::connect(&stopSignals, &ConsoleStopSignals::Received, &run, &ConsoleRun::interrupt);
+    QObject::connect(&stopSignals, &StopSignals::Received, &run, &ConsoleRun::interrupt);
     QObject::connect(&application, &ConsoleApplication::HandlerFailed, &run, &ConsoleRun::fail);
     stopSignals.listen();
     run.start();
@@ -205,7 +205,7 @@ int runProgram(int argc, char* argv[])
     // and the window taken down, rather than killing the process mid-write.
     signal(SIGPIPE, SIG_IGN);
     try {
-        ConsoleStopSignals stopSignals;
+        StopSignals stopSignals;
         const ConsoleCommandLine commandLine({argv + 1, argv + argc}, processorCount());
         switch (commandLine.request()) {
         case ConsoleCommandLine::Request::Help:

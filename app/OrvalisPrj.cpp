@@ -5,8 +5,11 @@
 // having been shown in a box; 1 without a display, or where the answer could not
 // be written. Under an address-space limit the process's reservations are
 // fitted to it first, and a search is stopped once memory runs out under it.
+// SIGTERM, SIGINT and SIGHUP (a logout, a kill) close the window as its close box
+// does, so a running search ends in order and its place is written; status 0.
 #include "app/AddressSpaceLimit.h"
 #include "app/ProcessEnd.h"
+#include "app/StopSignals.h"
 #include "app/WindowCommandLine.h"
 #include "app/WindowDisplay.h"
 #include "numbertheory/AllocationReserve.h"
@@ -28,7 +31,7 @@ constexpr int kFailed = 1;
 
 // Runs the window until it is closed; the application, going, takes the window
 // and its workers with it.
-void runWindow(int argc, char* argv[])
+void runWindow(int argc, char* argv[], StopSignals& stopSignals)
 {
     WindowDisplay::Opening opening;
     TApplication application(argc, argv);
@@ -39,6 +42,8 @@ void runWindow(int argc, char* argv[])
         application.CreateForm(&window);
         MainForm = window; // the workers' way to it
         new TSearchMemory(*window, TSearchMemory::UserFile());
+        stopSignals.listen();
+        QObject::connect(&stopSignals, &StopSignals::Received, window, &QWidget::close);
         if (const auto limitKb = AddressSpaceLimitKb()) new TMemoryWatch(*window, AllocationReserve::Spent, limitKb);
         application.Run();
     } catch (const Exception& exception) {
@@ -57,7 +62,7 @@ int answered(const std::string& text)
     return kFailed;
 }
 
-int runProgram(int argc, char* argv[])
+int runProgram(int argc, char* argv[], StopSignals& stopSignals)
 {
     const WindowCommandLine commandLine({argv + 1, argv + argc});
     switch (commandLine.request()) {
@@ -72,7 +77,7 @@ int runProgram(int argc, char* argv[])
         WindowDisplay::ReportMissing();
         return kFailed;
     }
-    runWindow(argc, argv);
+    runWindow(argc, argv, stopSignals);
     return kClosed;
 }
 
@@ -80,6 +85,7 @@ int runProgram(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
+    StopSignals stopSignals; // first, so no moment of the run is left to the signals' defaults
     FitAddressSpaceLimit("orvalis");
-    EndProcess(runProgram(argc, argv));
+    EndProcess(runProgram(argc, argv, stopSignals));
 }

@@ -6,8 +6,11 @@
 #include "ConsoleProcess.h"
 
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QTest>
+
+#include <signal.h>
 
 namespace {
 
@@ -50,6 +53,8 @@ private slots:
     void endsWithoutADisplay();
     void startsOnAPlatformChosenByName_data();
     void startsOnAPlatformChosenByName();
+    void stopSignalClosesTheWindow_data();
+    void stopSignalClosesTheWindow();
 };
 
 void WindowStartTest::answersHelpAndVersion_data()
@@ -153,6 +158,50 @@ void WindowStartTest::startsOnAPlatformChosenByName()
     QVERIFY2(window.state() == QProcess::Running, error.constData());
     window.kill();
     QVERIFY(window.waitForFinished(kGenerousWait));
+}
+
+void WindowStartTest::stopSignalClosesTheWindow_data()
+{
+    QTest::addColumn<int>("ignoredOnEntry"); // 0: none
+    QTest::addColumn<QList<int>>("signalNumbers"); // sent in turn; the last one closes the window
+    QTest::newRow("SIGTERM") << 0 << QList<int>{SIGTERM};
+    QTest::newRow("SIGINT") << 0 << QList<int>{SIGINT};
+    QTest::newRow("SIGHUP") << 0 << QList<int>{SIGHUP};
+    QTest::newRow("SIGTERM twice") << 0 << QList<int>{SIGTERM, SIGTERM};
+    QTest::newRow("SIGTERM ignored on entry, then SIGINT") << SIGTERM << QList<int>{SIGTERM, SIGINT};
+}
+
+// A stop signal closes the window as its close box does: the program ends by
+// itself with status 0, not by the signal; one ignored when it started stays so.
+void WindowStartTest::stopSignalClosesTheWindow()
+{
+    QFETCH(int, ignoredOnEntry);
+    QFETCH(QList<int>, signalNumbers);
+    QTemporaryDir home;
+    QProcessEnvironment environment = withPlatform(QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+    QProcess window;
+    window.setChildProcessModifier([ignoredOnEntry] {
+        for (const int signalNumber : {SIGHUP, SIGINT, SIGTERM}) signal(signalNumber, SIG_DFL);
+        if (ignoredOnEntry != 0) signal(ignoredOnEntry, SIG_IGN);
+    });
+    // The platform's plugin loads after the handlers are in place: signals before
+    // main's first line are the system's.
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.core.library.debug=true"));
+    startWindow(window, {}, environment);
+    QVERIFY(window.waitForStarted(kGenerousWait));
+    QByteArray error;
+    QTRY_VERIFY_WITH_TIMEOUT((error += window.readAllStandardError()).contains("libqoffscreen.so\" loaded library")
+                                 || window.state() == QProcess::NotRunning,
+                             kGenerousWait);
+    for (int i = 0; i < signalNumbers.size(); ++i) {
+        kill(static_cast<pid_t>(window.processId()), signalNumbers[i]);
+        if (signalNumbers[i] == ignoredOnEntry) QVERIFY(!window.waitForFinished(500));
+    }
+    QVERIFY(window.waitForFinished(kGenerousWait));
+    QCOMPARE(window.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(window.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(WindowStartTest)

@@ -1,4 +1,4 @@
-#include "app/ConsoleStopSignals.h"
+#include "app/StopSignals.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -66,7 +66,7 @@ void unblock()
 
 } // namespace
 
-ConsoleStopSignals::ConsoleStopSignals()
+StopSignals::StopSignals()
 {
     if (pipe2(pipe_, O_NONBLOCK | O_CLOEXEC) != 0)
         throw std::system_error(errno, std::generic_category(), "cannot open the signal pipe");
@@ -75,7 +75,7 @@ ConsoleStopSignals::ConsoleStopSignals()
     unblock();
 }
 
-ConsoleStopSignals::~ConsoleStopSignals()
+StopSignals::~StopSignals()
 {
     setAction(SIG_IGN);
     writeEnd = -1;
@@ -83,19 +83,19 @@ ConsoleStopSignals::~ConsoleStopSignals()
     close(pipe_[1]);
 }
 
-bool ConsoleStopSignals::Arrived()
+bool StopSignals::Arrived()
 {
     return arrived.load();
 }
 
-void ConsoleStopSignals::listen()
+void StopSignals::listen()
 {
     // Owned by the application, so it goes with the event loop it belongs to.
     auto* notifier = new QSocketNotifier(pipe_[0], QSocketNotifier::Read, QCoreApplication::instance());
-    connect(notifier, &QSocketNotifier::activated, this, &ConsoleStopSignals::drainPipe);
+    connect(notifier, &QSocketNotifier::activated, this, &StopSignals::drainPipe);
 }
 
-void ConsoleStopSignals::drainPipe()
+void StopSignals::drainPipe()
 {
     unsigned char bytes[64];
     const ssize_t count = read(pipe_[0], bytes, sizeof bytes);

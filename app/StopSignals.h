@@ -1,5 +1,6 @@
-// SIGINT, SIGTERM and SIGHUP (the terminal closed) turned into a Qt signal on the
-// interface thread. One of them that is ignored when the program starts stays
+// SIGINT, SIGTERM and SIGHUP (the terminal closed, a logout, a kill) turned into a
+// Qt signal on the interface thread, where both programs stop their search in order:
+// the console as «Стоп!» does, the window as its close box does. One of them that is ignored when the program starts stays
 // ignored, as the convention for background jobs and nohup has it.
 //
 // It is made first thing in main, before Qt or any thread starts, so no moment of
@@ -19,15 +20,15 @@
 
 #include <QObject>
 
-class ConsoleStopSignals : public QObject {
+class StopSignals : public QObject {
     Q_OBJECT
 public:
     // Installs the handler, then unblocks the signals, so one that a parent kept
     // blocked across exec (pending since before main) is delivered to it now.
-    ConsoleStopSignals();
-    ~ConsoleStopSignals() override;
-    ConsoleStopSignals(const ConsoleStopSignals&) = delete;
-    ConsoleStopSignals& operator=(const ConsoleStopSignals&) = delete;
+    StopSignals();
+    ~StopSignals() override;
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
 
     // Starts emitting Received; needs the application object, and stops with it.
     void listen();

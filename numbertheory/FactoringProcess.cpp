@@ -31,6 +31,10 @@ namespace {
 // How often a parent waiting for its turn or its child asks whether the answer
 // is still wanted.
 constexpr int kWantedPollMilliseconds = 20;
+// How long a child may stand stopped from outside before it counts as killed: a
+// stop by a debugger or a job control that lasts longer leaves the pass waiting for
+// nothing.
+constexpr auto kLongestStop = std::chrono::seconds(5);
 // The environment variables the child keeps: what the same image needs to start
 // as the program did. Everything else (locale, PARI's own variables, whatever the
 // user's session holds) stays out of it.
@@ -181,13 +185,31 @@ public:
     };
     // Waits for the child's end and reaps it.
     End Reap();
+    // Whether the child has stood stopped (by SIGSTOP, SIGTSTP, …, from outside)
+    // for longer than kLongestStop: its stops and continuations are read as they
+    // come, without reaping it.
+    bool StoppedTooLong();
 
 private:
     explicit Child(Descriptor pidfd) : pidfd_(std::move(pidfd)) {}
 
     Descriptor pidfd_;
     bool reaped_ = false;
+    std::optional<std::chrono::steady_clock::time_point> stoppedSince_;
 };
+
+bool Child::StoppedTooLong()
+{
+    for (;;) {
+        siginfo_t info{};
+        if (syscall(SYS_waitid, P_PIDFD, pidfd_.Get(), &info, WSTOPPED | WCONTINUED | WNOHANG, nullptr) < 0
+            || info.si_pid == 0)
+            break;
+        if (info.si_code == CLD_STOPPED) stoppedSince_ = std::chrono::steady_clock::now();
+        if (info.si_code == CLD_CONTINUED) stoppedSince_.reset();
+    }
+    return stoppedSince_ && std::chrono::steady_clock::now() - *stoppedSince_ > kLongestStop;
+}
 
 std::optional<Child> Child::Spawn(const std::vector<std::string>& decimals, int report, unsigned budgetSeconds)
 {
@@ -251,11 +273,12 @@ std::size_t ReportCap(const std::vector<std::string>& decimals)
     return cap;
 }
 
-enum class ReportEnd { Whole, TooLong, Unwanted, Error };
+enum class ReportEnd { Whole, TooLong, Unwanted, Stopped, Error };
 
-// Reads the child's report until it closes the pipe, no further than cap, and no
-// longer than the answer is wanted.
-ReportEnd ReadReport(int descriptor, std::size_t cap, const FactoringProcess::Wanted& wanted, std::string& text)
+// Reads the child's report until it closes the pipe, no further than cap, no longer
+// than the answer is wanted, and no longer than the child stands stopped.
+ReportEnd ReadReport(int descriptor, std::size_t cap, const FactoringProcess::Wanted& wanted, Child& child,
+                     std::string& text)
 {
     char buffer[4096];
     for (;;) {
@@ -264,6 +287,7 @@ ReportEnd ReadReport(int descriptor, std::size_t cap, const FactoringProcess::Wa
         if (ready < 0 && errno != EINTR) return ReportEnd::Error;
         if (ready <= 0) {
             if (!wanted()) return ReportEnd::Unwanted;
+            if (child.StoppedTooLong()) return ReportEnd::Stopped;
             continue;
         }
         const ssize_t step = read(descriptor, buffer, sizeof buffer);
@@ -275,9 +299,12 @@ ReportEnd ReadReport(int descriptor, std::size_t cap, const FactoringProcess::Wa
     }
 }
 
-// How the child ended: with its report, or its processor time used up (SIGXCPU at
-// the soft limit, or SIGKILL at the hard one, when SIGXCPU could not end it), its
-// memory used up, killed from outside, or something else.
+// How the child ended: with its report, or its processor time used up, its memory
+// used up, killed from outside, or something else. The budget is spent when the
+// child's own processor time, as the kernel accounted it, has reached it (the
+// kernel's SIGXCPU at the soft limit, or SIGKILL at the hard one, then ended it); a
+// death by any signal before that, SIGXCPU sent by another process included, is a
+// kill from outside.
 FactoringStatus StatusOfEnd(const Child::End& end, unsigned budgetSeconds)
 {
     if (!end.known) return FactoringStatus::Failed;
@@ -287,7 +314,7 @@ FactoringStatus StatusOfEnd(const Child::End& end, unsigned budgetSeconds)
                                                                   : FactoringStatus::Failed;
     }
     if (end.info.si_code != CLD_KILLED && end.info.si_code != CLD_DUMPED) return FactoringStatus::Failed;
-    if (end.info.si_status == SIGXCPU || end.processorSeconds >= budgetSeconds) return FactoringStatus::BeyondBudget;
+    if (end.processorSeconds >= budgetSeconds) return FactoringStatus::BeyondBudget;
     return FactoringStatus::Killed;
 }
 
@@ -322,11 +349,13 @@ FactoringAttempt FactoringProcess::Factor(const std::vector<Whole>& numbers, uns
     if (!child) return {FactoringStatus::Failed, {}};
     std::string text;
     // An exception leaves the child to its destructor, which kills and reaps it.
-    const ReportEnd reportEnd = ReadReport(report->reading.Get(), ReportCap(decimals), wanted, text);
+    const ReportEnd reportEnd = ReadReport(report->reading.Get(), ReportCap(decimals), wanted, *child, text);
     report->reading.Close();
     if (reportEnd != ReportEnd::Whole) child->Kill();
     const Child::End end = child->Reap();
     if (reportEnd == ReportEnd::Unwanted) return {FactoringStatus::Abandoned, {}};
+    // Stopped from outside, it is ended as a kill from outside would end it.
+    if (reportEnd == ReportEnd::Stopped) return {FactoringStatus::Killed, {}};
     if (reportEnd != ReportEnd::Whole) return {FactoringStatus::Failed, {}};
     const FactoringStatus status = StatusOfEnd(end, budgetSeconds);
     if (status != FactoringStatus::Factored) return {status, {}};

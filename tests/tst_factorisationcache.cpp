@@ -303,6 +303,7 @@ private slots:
     void tableClaimIsUsedOnlyOnceChecked();
     void embeddedTableMultipliesOutUpTo1206();
     void hardExponentStartsNoChild();
+    void childKilledFromOutsideIsStartedAgain_data();
     void childKilledFromOutsideIsStartedAgain();
     void oneChildAtATimeAndNoneUnwanted();
     void cacheDestroyedWhileFactoringEndsItsChild();
@@ -791,12 +792,23 @@ void FactorisationCacheTest::hardExponentStartsNoChild()
     QVERIFY(HoldsAGoodRecord(FactorisationStore(directory.path().toStdString()), kHardExponent));
 }
 
-// The first child for n is killed as soon as its parent first looks whether it is
-// still wanted, which is before it can have ended (it needs more processor time
-// than the parent's first look waits); the cache starts another, and the answer
-// is the proven factorisation.
+void FactorisationCacheTest::childKilledFromOutsideIsStartedAgain_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGKILL") << SIGKILL;
+    // Another process's SIGXCPU, far below the budget, is no budget spent.
+    QTest::newRow("SIGXCPU") << SIGXCPU;
+    // A child stopped from outside, and left so, is ended after a bound.
+    QTest::newRow("SIGSTOP") << SIGSTOP;
+}
+
+// The first child for n is sent the signal as soon as its parent first looks
+// whether it is still wanted, which is before it can have ended (it needs more
+// processor time than the parent's first look waits); the cache starts another,
+// and the answer is the proven factorisation.
 void FactorisationCacheTest::childKilledFromOutsideIsStartedAgain()
 {
+    QFETCH(int, signalNumber);
     Watchdog watchdog("factoring after a killed child");
     constexpr unsigned kHardExponent = 149; // a part of 2^149 − 1 needs PARI
     QTemporaryDir directory;
@@ -805,12 +817,13 @@ void FactorisationCacheTest::childKilledFromOutsideIsStartedAgain()
     sources.store = FactorisationStore(directory.path().toStdString());
     const auto calls = std::make_shared<std::atomic<int>>(0);
     const auto kills = std::make_shared<std::atomic<int>>(0);
-    sources.factor = [calls, kills](unsigned exponent, const FactoringProcess::Wanted& wanted) {
+    sources.factor = [calls, kills, signalNumber](unsigned exponent, const FactoringProcess::Wanted& wanted) {
         if (exponent != kHardExponent) return FactoringAttempt{FactoringStatus::Failed, {}};
         ++*calls;
         return MersenneFactorisation::Attempt(exponent, FactoringProcess::kBudgetSeconds, [&] {
             if (kills->load() == 0)
-                for (const pid_t child : FactoringChildren()) kills->fetch_add(kill(child, SIGKILL) == 0 ? 1 : 0);
+                for (const pid_t child : FactoringChildren())
+                    kills->fetch_add(kill(child, signalNumber) == 0 ? 1 : 0);
             return wanted();
         });
     };

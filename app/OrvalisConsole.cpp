@@ -90,6 +90,11 @@ void reportRefusedRecord(const FactorisationCache::RefusedRecord& record)
 // exponent.
 void reportUnusableStore(const std::string& directory, const char* why)
 {
+    if (directory.empty()) {
+        std::fprintf(stderr, "orvalis-console: there is no cache folder (%s): factorisations are not kept between runs\n",
+                     why);
+        return;
+    }
     std::fprintf(stderr, "orvalis-console: the cache folder %s cannot be used (%s): factorisations are not kept "
                          "between runs\n",
                  ConsoleCommandLine::escaped(directory).c_str(), why);

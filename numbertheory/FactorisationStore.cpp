@@ -52,6 +52,7 @@ constexpr char kNotAFolder[] = "something other than a folder stands in its plac
 constexpr char kNoPermission[] = "it may not be written to or searched";
 constexpr char kNoBase[] = "the folder it belongs in does not exist";
 constexpr char kUnmakeable[] = "it cannot be made";
+constexpr char kNoHome[] = "neither XDG_CACHE_HOME nor HOME names an absolute folder";
 
 bool IsDirectory(const std::string& path)
 {
@@ -59,16 +60,27 @@ bool IsDirectory(const std::string& path)
     return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-// The folders of path below base, which exists, each made private to the user;
-// base itself is never made.
+// The folders of path below base, which exists, each made private to the user and
+// usable by them whatever the umask (mkdir's mode passes through it); base itself
+// is never made.
 bool MakeDirectoriesBelow(const std::string& base, const std::string& path)
 {
     if (!IsDirectory(base) || !path.starts_with(base + '/')) return false;
     for (std::size_t slash = path.find('/', base.size() + 1);; slash = path.find('/', slash + 1)) {
         const std::string prefix = path.substr(0, slash);
-        if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        if (mkdir(prefix.c_str(), 0700) == 0)
+            chmod(prefix.c_str(), 0700);
+        else if (errno != EEXIST)
+            return false;
         if (slash == std::string::npos) return true;
     }
+}
+
+// A folder of the user's own that they may not use, as a umask of 777 left one an
+// earlier run made, is given back its owner's rights.
+void RepairOwnFolder(const std::string& path, const struct stat& status)
+{
+    if (status.st_uid == geteuid() && (status.st_mode & S_IRWXU) != S_IRWXU) chmod(path.c_str(), status.st_mode | S_IRWXU);
 }
 
 std::string ParentOf(const std::string& path)
@@ -173,8 +185,9 @@ bool FactorisationStore::MakeDirectory() const
 
 const char* FactorisationStore::Unusable() const
 {
-    if (directory_.empty()) return nullptr;
+    if (directory_.empty()) return kNoHome;
     struct stat status {};
+    if (lstat(directory_.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) RepairOwnFolder(directory_, status);
     if (stat(directory_.c_str(), &status) == 0) {
         if (!S_ISDIR(status.st_mode)) return kNotAFolder;
         return access(directory_.c_str(), W_OK | X_OK) == 0 ? nullptr : kNoPermission;

@@ -40,8 +40,9 @@ public:
     void SweepAbandoned() const;
     std::string RecordPath(unsigned exponent) const;
     // Why the directory cannot hold records (a file in its place, no permission, a
-    // base that does not exist), making it when it is missing; null when it can,
-    // or when the store keeps nothing.
+    // base that does not exist, no directory at all), making it when it is missing
+    // and giving a folder of the user's own back its owner's rights; null when it
+    // can.
     const char* Unusable() const;
 
     const std::string& Directory() const { return directory_; }

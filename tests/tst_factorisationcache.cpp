@@ -294,6 +294,7 @@ private slots:
     void storeFollowsTheBaseDirectoryRules_data();
     void storeFollowsTheBaseDirectoryRules();
     void storeMakesFoldersOnlyInsideItsBase();
+    void storeIsUsableWhateverTheUmask();
     void unusableStoreIsToldOnce();
     void budgetEndsTheFactoringProcess();
     void inheritedSurroundingsLeaveTheChildAlone_data();
@@ -607,6 +608,31 @@ void FactorisationCacheTest::storeMakesFoldersOnlyInsideItsBase()
     QVERIFY(housed.Store(kExponent, kFactors15));
     QVERIFY(!housed.Unusable());
     QVERIFY(HoldsAGoodRecord(housed, kExponent));
+}
+
+// Under a umask of 777 the folders are still made usable, and a folder of the
+// user's own left with no rights by such an earlier run is given them back; a
+// store without any folder says why.
+void FactorisationCacheTest::storeIsUsableWhateverTheUmask()
+{
+    QTemporaryDir directory;
+    const mode_t saved = umask(0777);
+    const FactorisationStore store(directory.filePath(".cache/orvalis").toStdString(), directory.path().toStdString());
+    const bool stored = store.Store(kExponent, kFactors15);
+    umask(saved);
+    QVERIFY(stored);
+    QVERIFY(!store.Unusable());
+    QCOMPARE(QFileInfo(directory.filePath(".cache/orvalis")).permissions() & QFileDevice::ExeOwner, QFileDevice::ExeOwner);
+    QVERIFY(HoldsAGoodRecord(store, kExponent));
+
+    QVERIFY(QDir().mkpath(directory.filePath("earlier/orvalis")));
+    QCOMPARE(chmod(QFile::encodeName(directory.filePath("earlier/orvalis")).constData(), 0), 0);
+    const FactorisationStore earlier(directory.filePath("earlier/orvalis").toStdString(), directory.path().toStdString());
+    QVERIFY(!earlier.Unusable());
+    QCOMPARE(QFileInfo(directory.filePath("earlier/orvalis")).permissions() & QFileDevice::WriteOwner, QFileDevice::WriteOwner);
+    QVERIFY(earlier.Store(kExponent, kFactors15));
+
+    QVERIFY(FactorisationStore("").Unusable());
 }
 
 // A cache directory with a file in its place is told once, naming the folder,

@@ -3,6 +3,7 @@
 #include "app/AddressSpaceLimit.h"
 #include "app/ConsoleCommandLine.h"
 #include "numbertheory/AllocationReserve.h"
+#include "search/OrvalisThread.h"
 #include "search/PassMoment.h"
 #include "ui/Orvalis.h"
 
@@ -28,7 +29,9 @@ std::optional<ConsoleRows> rowsFor(ConsoleCommandLine::Format format)
     return std::nullopt;
 }
 
-const char* unavailableWhy(FactorisationCache::Reason reason)
+} // namespace
+
+const char* ConsoleRun::UnavailableWhy(FactorisationCache::Reason reason)
 {
     switch (reason) {
     case FactorisationCache::Reason::Refused: return "the factors claimed for it failed their check";
@@ -38,8 +41,6 @@ const char* unavailableWhy(FactorisationCache::Reason reason)
     }
     return "the factoring process could not start or failed";
 }
-
-} // namespace
 
 ConsoleRun::ConsoleRun(const ConsoleCommandLine& commandLine, ConsoleOutput& output)
     : commandLine_(commandLine), output_(output), rows_(rowsFor(commandLine.format())), progress_(stderr)
@@ -155,6 +156,11 @@ void ConsoleRun::passBeyondReach(int n)
 {
     if (ended_ || rangeDone_ || !commandLine_.to()) return;
     beyondReach_ = n;
+    for (int i = 0; i < form_->Cores_Count; ++i)
+        if (const ThreadClass* worker = form_->Threads[i]) {
+            const FactorisationCache::Reason why = worker->Beyond_Reach_Why.load();
+            if (why != FactorisationCache::Reason::None) beyondReachWhy_ = why;
+        }
     QMetaObject::invokeMethod(this, &ConsoleRun::finish, Qt::QueuedConnection);
 }
 
@@ -167,7 +173,7 @@ void ConsoleRun::factorisationUnavailable(int n, FactorisationCache::Reason reas
     std::fprintf(stderr,
                  "orvalis-console: the factorisation of 2^%d - 1 is unavailable (%s); a pass without one scans "
                  "for its divisors, which may take far longer\n",
-                 n, unavailableWhy(reason));
+                 n, UnavailableWhy(reason));
     std::fflush(stderr);
 }
 

@@ -84,6 +84,10 @@ public:
     // With --to, the exponent whose pass is beyond the search's reach, which ended
     // the run after every verdict before it; none otherwise.
     std::optional<int> beyondReach() const { return beyondReach_; }
+    // Why the factorisation of that pass could not be had.
+    FactorisationCache::Reason beyondReachWhy() const { return beyondReachWhy_; }
+    // The reason in the console's words.
+    static const char* UnavailableWhy(FactorisationCache::Reason reason);
     // Why standard output could not be written; empty when it could, or when only
     // its reader went away.
     const std::string& writeError() const { return writeError_; }
@@ -119,6 +123,7 @@ private:
     bool rangeDone_ = false;
     int stopSignal_ = 0;
     std::optional<int> beyondReach_;
+    FactorisationCache::Reason beyondReachWhy_ = FactorisationCache::Reason::None;
     bool toldUnavailable_ = false;
     int toldFactoring_ = 0; // the last exponent whose factoring beyond the tables was told
     std::string writeError_;

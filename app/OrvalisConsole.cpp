@@ -58,12 +58,12 @@ void reportUnwrittenLog(const char* why)
     std::fprintf(stderr, "orvalis-console: the log could not be written to standard output: %s\n", why);
 }
 
-void reportBeyondReach(int n)
+void reportBeyondReach(int n, FactorisationCache::Reason why)
 {
     std::fprintf(stderr,
-                 "orvalis-console: the pass of n = %d cannot be finished: 2^%d - 1 could not be factored, and the "
+                 "orvalis-console: the pass of n = %d cannot be finished: 2^%d - 1 could not be factored (%s), and the "
                  "divisors it must try pass the 128 bits the scan counts in; every verdict before it is shown\n",
-                 n, n);
+                 n, n, ConsoleRun::UnavailableWhy(why));
 }
 
 // For tests of a pass the search cannot finish: ORVALIS_CONSOLE_BEYOND_REACH=n puts
@@ -192,7 +192,7 @@ int runSearch(const ConsoleCommandLine& commandLine, char* programName, StopSign
     application.exec();
     if (output.GivenUp() && !standardErrorTakesALine()) return run.exitStatus();
     if (!run.writeError().empty()) reportUnwrittenLog(run.writeError().c_str());
-    if (const std::optional<int> n = run.beyondReach()) reportBeyondReach(*n);
+    if (const std::optional<int> n = run.beyondReach()) reportBeyondReach(*n, run.beyondReachWhy());
     if (run.failure()) reportFailure(*run.failure());
     return run.exitStatus(); // the window, going, ends every worker
 }

@@ -67,6 +67,9 @@ public:
     // Why the factorisation of 2^n − 1 could not be had, once the worker scans for
     // want of it; None until then, and for ever in a listing.
     std::atomic<FactorisationCache::Reason> Factorisation_Missing{FactorisationCache::Reason::None};
+    // Why the factorisation could not be had, once the worker found its slice
+    // beyond reach; None until then. Written before Beyond_Reach is raised.
+    std::atomic<FactorisationCache::Reason> Beyond_Reach_Why{FactorisationCache::Reason::None};
     std::atomic<std::int64_t> Finds_To_Come{-1};
     std::atomic<TDateTime> Listing_Began{0};
     // Written by the worker at every find, on lines apart from the fields above;

@@ -70,6 +70,7 @@ bool ThreadClass::SearchSlice(const DivisorSlice& slice)
         Factorisation_Missing.store(answer.reason, std::memory_order_relaxed);
         if (ScanForDivisors(slice, *this)) return true;
     } else {
+        Beyond_Reach_Why.store(answer.reason);
         MainForm->Beyond_Reach.store(true);
         Synchronize([this] { ShowBeyondReach(); });
     }

@@ -669,9 +669,9 @@ void ConsoleTest::endsBeforeAPassBeyondReach_data()
     QTest::newRow("--to past it, rows") << QStringList{"--to", "12", "--format", "tsv"};
 }
 
-// With n = 9 beyond reach, a range over it ends with every verdict before it, a
-// line on standard error naming the pass and why it cannot be finished, and a
-// status of its own.
+// With n = 9 beyond reach (the test seam's empty factor list fails its check), a
+// range over it ends with every verdict before it, a line on standard error naming
+// the pass and why it cannot be finished, and a status of its own.
 void ConsoleTest::endsBeforeAPassBeyondReach()
 {
     QFETCH(QStringList, options);
@@ -693,7 +693,8 @@ void ConsoleTest::endsBeforeAPassBeyondReach()
     const QString report = message.chopped(1).section(QLatin1Char('\n'), -1); // after whatever Qt may have said
     QVERIFY2(isOneLineOfText(report + QLatin1Char('\n')) && message.endsWith(QLatin1Char('\n')), qPrintable(message));
     QVERIFY2(report.startsWith(QStringLiteral("orvalis-console: the pass of n = 9 cannot be finished: "))
-                 && report.contains(QStringLiteral("factored")) && report.contains(QStringLiteral("128 bits")),
+                 && report.contains(QStringLiteral("factored (the factors claimed for it failed their check)"))
+                 && report.contains(QStringLiteral("128 bits")),
              qPrintable(message));
 }
 

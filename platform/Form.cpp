@@ -153,12 +153,25 @@ void TForm::PlaceOnceFrameKnown()
     PlaceFrame(*window, margins);
 }
 
+// A minimum larger than the screen's available area with the frame around it (a
+// large scale factor on a small screen) shrinks to that area, and so does the
+// window, so the whole of it can be on the screen; the controls that stretch, the
+// log first, give up the space. On a screen that holds the minimum nothing changes.
+void TForm::FitScreen(const QScreen& screen, const QMargins& margins)
+{
+    if (!designMinimum_) designMinimum_ = minimumSize();
+    const QSize room = screen.availableGeometry().size().shrunkBy(margins);
+    setMinimumSize(designMinimum_->boundedTo(room));
+    if (width() > room.width() || height() > room.height()) resize(size().boundedTo(room));
+}
+
 void TForm::PlaceFrame(const QWindow& window, const QMargins& margins)
 {
-    const QRect frame = window.frameGeometry();
     QScreen* screen = QGuiApplication::screenAt(designPosition_);
     if (!screen) screen = window.screen();
     if (!screen) return;
+    FitScreen(*screen, margins);
+    const QRect frame = window.frameGeometry();
     const QPoint placed = PlacedWithin(QRect(designPosition_, frame.size()), screen->availableGeometry());
     if (frame.topLeft() != placed) setGeometry(QRect(placed + QPoint(margins.left(), margins.top()), size()));
 }

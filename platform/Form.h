@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 class TForm : public QWidget {
@@ -62,6 +63,7 @@ private:
     static bool MayFollowTheFrame(const QEvent* event);
     void PlaceOnceFrameKnown();
     void PlaceFrame(const QWindow& window, const QMargins& margins);
+    void FitScreen(const QScreen& screen, const QMargins& margins);
 
     QElapsedTimer sinceLastPaint_;
     QTimer frameEnd_; // runs while changes wait for the end of the frame
@@ -72,4 +74,5 @@ private:
     std::vector<HeldArea> heldAreas_; // to be marked for painting with the next frame
     QPoint designPosition_;
     Placement placement_ = Placement::NotYet;
+    std::optional<QSize> designMinimum_; // the minimum laid out for, before any screen shrank it
 };

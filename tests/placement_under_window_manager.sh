@@ -10,15 +10,19 @@
 # waits for, each poll bounded, so a loaded machine only makes the test slower, and
 # a program that never gets there fails the test instead of hanging it.
 #
-#   placement_under_window_manager.sh ORVALIS WIDTHxHEIGHT LAUNCHES [openbox|none]
+# With a scale factor (QT_SCALE_FACTOR), the window's logical pixels are that many
+# of the screen's, and so is its design position.
+#
+#   placement_under_window_manager.sh ORVALIS WIDTHxHEIGHT LAUNCHES [openbox|none] [SCALE]
 set -eu
 
 orvalis=$1
 screen=$2
 launches=$3
 window_manager_name=${4:-openbox}
-design_x=580
-design_y=379
+scale=${5:-1}
+design_x=$((580 * scale))
+design_y=$((379 * scale))
 screen_width=${screen%x*}
 screen_height=${screen#*x}
 # Generous bounds for a step that takes well under a second on an idle machine.
@@ -50,6 +54,7 @@ DISPLAY=:$(cat "$work/display")
 export DISPLAY
 unset WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb
+export QT_SCALE_FACTOR="$scale"
 export XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data"
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"

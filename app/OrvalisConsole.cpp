@@ -20,6 +20,7 @@
 #include "app/ConsoleRun.h"
 #include "app/StopSignals.h"
 #include "app/ConsoleToolkitMessages.h"
+#include "app/ProcessLimits.h"
 #include "app/AddressSpaceLimit.h"
 #include "app/StandardErrorRelay.h"
 #include "app/ProcessEnd.h"
@@ -238,6 +239,7 @@ int runProgram(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
+    FitProcessLimits("orvalis-console");
     FitAddressSpaceLimit("orvalis-console");
     EndProcess(runProgram(argc, argv));
 }

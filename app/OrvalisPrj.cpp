@@ -9,6 +9,7 @@
 // does, so a running search ends in order and its place is written; status 0.
 #include "app/AddressSpaceLimit.h"
 #include "app/ProcessEnd.h"
+#include "app/ProcessLimits.h"
 #include "app/StopSignals.h"
 #include "app/WindowCommandLine.h"
 #include "app/WindowDisplay.h"
@@ -86,6 +87,7 @@ int runProgram(int argc, char* argv[], StopSignals& stopSignals)
 int main(int argc, char* argv[])
 {
     StopSignals stopSignals; // first, so no moment of the run is left to the signals' defaults
+    FitProcessLimits("orvalis");
     FitAddressSpaceLimit("orvalis");
     EndProcess(runProgram(argc, argv, stopSignals));
 }

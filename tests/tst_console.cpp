@@ -247,6 +247,8 @@ private slots:
     void countsTheProcessorsItMayRunOn();
     void lowAddressSpaceEndsTheRunCleanly_data();
     void lowAddressSpaceEndsTheRunCleanly();
+    void lowLimitsAreRaisedOrRefused_data();
+    void lowLimitsAreRaisedOrRefused();
     void writesNoToolkitNoticeToStandardError_data();
     void writesNoToolkitNoticeToStandardError();
     void toolkitWarningsAndErrorsGetThrough_data();
@@ -920,6 +922,52 @@ void ConsoleTest::lowAddressSpaceEndsTheRunCleanly()
     QCOMPARE(console.exitCode(), 1);
     QVERIFY2(error.contains(QStringLiteral("address-space limit of %1 kB").arg(limitKb)), qPrintable(error));
     if (!lines.isEmpty()) QCOMPARE(lines.last(), text("Поиск прерван!"));
+}
+
+void ConsoleTest::lowLimitsAreRaisedOrRefused_data()
+{
+    QTest::addColumn<int>("resource");
+    QTest::addColumn<qulonglong>("soft");
+    QTest::addColumn<qulonglong>("hard"); // 0: as inherited
+    QTest::addColumn<QString>("refusal"); // empty: the run completes
+    QTest::newRow("ulimit -n 8") << int(RLIMIT_NOFILE) << 8ULL << 8ULL << QStringLiteral("(ulimit -n) is 8, below the 64");
+    QTest::newRow("ulimit -s 64") << int(RLIMIT_STACK) << 65536ULL << 65536ULL
+                                  << QStringLiteral("(ulimit -s) is 64 KB, below the 1024 KB");
+    QTest::newRow("ulimit -Sn 8, raised") << int(RLIMIT_NOFILE) << 8ULL << 0ULL << QString();
+    QTest::newRow("ulimit -Ss 64, raised") << int(RLIMIT_STACK) << 65536ULL << 0ULL << QString();
+}
+
+// A limit the program needs more of is raised within its hard limit and the run
+// completes; where the hard limit is too low, one line names it, with status 1,
+// never a crash in the toolkit.
+void ConsoleTest::lowLimitsAreRaisedOrRefused()
+{
+    QFETCH(int, resource);
+    QFETCH(qulonglong, soft);
+    QFETCH(qulonglong, hard);
+    QFETCH(QString, refusal);
+    QProcess console;
+    console.setChildProcessModifier([resource, soft, hard] {
+        rlimit limit{};
+        getrlimit(resource, &limit);
+        limit.rlim_cur = soft;
+        if (hard != 0) limit.rlim_max = hard;
+        setrlimit(resource, &limit);
+    });
+    startConsole(console, {"--from", "3", "--to", "13"});
+    QVERIFY(console.waitForFinished(kGenerousWait));
+    QCOMPARE(console.exitStatus(), QProcess::NormalExit);
+    const QString error = QString::fromUtf8(console.readAllStandardError());
+    if (refusal.isEmpty()) {
+        QCOMPARE(console.exitCode(), 0);
+        compareLines(outputLines(console), expectedRange(3, 13, {3, 5, 7, 13}));
+        return;
+    }
+    QCOMPARE(console.exitCode(), 1);
+    QVERIFY2(isOneLineOfText(error) && error.startsWith(QStringLiteral("orvalis-console: the limit of the "))
+                 && error.contains(refusal),
+             qPrintable(error));
+    QVERIFY(outputLines(console).isEmpty());
 }
 
 // Without a desktop session (no runtime directory), and with Qt's debugging

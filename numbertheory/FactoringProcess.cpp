@@ -31,6 +31,10 @@ namespace {
 // How often a parent waiting for its turn or its child asks whether the answer
 // is still wanted.
 constexpr int kWantedPollMilliseconds = 20;
+// What the processor time the kernel reports of an ended child may fall short of the
+// limit that ended it: its user and system times come truncated to microseconds
+// each, and split from the total by sampling.
+constexpr double kAccountingSlack = 0.05;
 // How long a child may stand stopped from outside before it counts as killed: a
 // stop by a debugger or a job control that lasts longer leaves the pass waiting for
 // nothing.
@@ -314,7 +318,7 @@ FactoringStatus StatusOfEnd(const Child::End& end, unsigned budgetSeconds)
                                                                   : FactoringStatus::Failed;
     }
     if (end.info.si_code != CLD_KILLED && end.info.si_code != CLD_DUMPED) return FactoringStatus::Failed;
-    if (end.processorSeconds >= budgetSeconds) return FactoringStatus::BeyondBudget;
+    if (end.processorSeconds + kAccountingSlack >= budgetSeconds) return FactoringStatus::BeyondBudget;
     return FactoringStatus::Killed;
 }
 

@@ -252,7 +252,10 @@ void serveVisit()
     const auto deadline = Clock::now() + kVisit;
     for (;;) {
         noteCpu(gSeen.serverCpu, CurrentCpu());
-        const bool timeLeft = serveUntil(deadline);
+        // The deadline is read here too: a worker whose next call comes while the
+        // server waits keeps the queue from ever holding the calls between two of
+        // serveUntil's readings of the clock, and would otherwise hold the visit.
+        const bool timeLeft = serveUntil(deadline) && Clock::now() < deadline;
         if (timeLeft && awaitNextRequest(deadline)) continue;
         std::optional<HandedOverError> error;
         bool postWake;

@@ -368,21 +368,41 @@ private:
 
 } // namespace
 
+struct DivisorListing::Halves {
+    DivisorHalves halves;
+};
+
+DivisorListing::DivisorListing(const MersenneFactorisation& factorisation) : factorisation_(factorisation)
+{
+    if (std::optional<DivisorHalves> halves = DivisorHalves::Of(factorisation))
+        halves_ = std::make_unique<const Halves>(Halves{std::move(*halves)});
+}
+
+DivisorListing::~DivisorListing() = default;
+
+std::optional<Whole> DivisorListing::Count(const DivisorSlice& slice, DivisorScanSink& sink) const
+{
+    if (slice.Empty()) return Whole(0);
+    if (halves_) return CountMerged(halves_->halves, slice, sink);
+    return RangeCounter(factorisation_, sink).Count(slice.lowest, slice.highest);
+}
+
+bool DivisorListing::List(const DivisorSlice& slice, DivisorScanSink& sink) const
+{
+    if (slice.Empty()) return true;
+    if (halves_) return MergedLister(halves_->halves, slice, sink).List();
+    return WalkDivisors(factorisation_, slice, sink);
+}
+
 std::optional<Whole> CountDivisors(const MersenneFactorisation& factorisation, const DivisorSlice& slice,
                                    DivisorScanSink& sink)
 {
-    if (slice.Empty()) return Whole(0);
-    if (const std::optional<DivisorHalves> halves = DivisorHalves::Of(factorisation))
-        return CountMerged(*halves, slice, sink);
-    return RangeCounter(factorisation, sink).Count(slice.lowest, slice.highest);
+    return DivisorListing(factorisation).Count(slice, sink);
 }
 
 bool ListDivisors(const MersenneFactorisation& factorisation, const DivisorSlice& slice, DivisorScanSink& sink)
 {
-    if (slice.Empty()) return true;
-    if (const std::optional<DivisorHalves> halves = DivisorHalves::Of(factorisation))
-        return MergedLister(*halves, slice, sink).List();
-    return WalkDivisors(factorisation, slice, sink);
+    return DivisorListing(factorisation).List(slice, sink);
 }
 
 // Windows double in width from the slice's bottom, so a slice spanning many

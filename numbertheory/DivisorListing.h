@@ -20,7 +20,28 @@
 #include "numbertheory/MersenneFactorisation.h"
 #include "numbertheory/ScanSink.h"
 
+#include <memory>
 #include <optional>
+
+// The listing of one factorisation, its halves made and sorted once for whatever
+// slices it counts and lists: a worker counts its slice and then lists it.
+class DivisorListing {
+public:
+    explicit DivisorListing(const MersenneFactorisation& factorisation);
+    ~DivisorListing();
+    DivisorListing(const DivisorListing&) = delete;
+    DivisorListing& operator=(const DivisorListing&) = delete;
+
+    // As CountDivisors and ListDivisors below.
+    std::optional<Whole> Count(const DivisorSlice& slice, DivisorScanSink& sink) const;
+    bool List(const DivisorSlice& slice, DivisorScanSink& sink) const;
+
+private:
+    struct Halves;
+
+    const MersenneFactorisation& factorisation_;
+    std::unique_ptr<const Halves> halves_; // none where the factorisation is walked
+};
 
 // True when the slice was listed to its end, false when the sink said to stop.
 bool ListDivisors(const MersenneFactorisation& factorisation, const DivisorSlice& slice, DivisorScanSink& sink);

@@ -66,9 +66,9 @@ Extended ExtendedNearest(const Whole& value)
     const auto lead = static_cast<unsigned>(bits - 64 * static_cast<long>(size - 1)); // 1 … 64 bits in the top limb
     const mp_limb_t top = limbs[size - 1], next = limbs[size - 2];
     mp_limb_t kept = lead == 64 ? top : (top << (64 - lead)) | (next >> lead);
-    const mp_limb_t belowMask = lead == 64 ? ~mp_limb_t{0} : (mp_limb_t{1} << lead) - 1; // next's bits below kept
+    // next's low `lead` bits are those below kept: the highest of them rounds, the rest stick.
     const mp_limb_t roundBit = (next >> (lead - 1)) & 1;
-    bool sticky = (next & (belowMask >> 1)) != 0;
+    bool sticky = (next & ((mp_limb_t{1} << (lead - 1)) - 1)) != 0;
     for (std::size_t i = 0; !sticky && i + 2 < size; ++i) sticky = limbs[i] != 0;
     const long scale = bits - 64;
     if (roundBit != 0 && (sticky || (kept & 1) != 0)) {

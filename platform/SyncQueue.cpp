@@ -147,9 +147,9 @@ void serve(SyncRequest& request)
 void serveVisit();
 
 // The receiver of the event loop's wake-ups, living on the interface thread. A
-// wake-up only arms a 0 ms timer, and the visit runs from the timer's tick: among
-// the event loop's timers, in the order they fell due, never ahead of them, so a
-// stream of calls cannot keep a timer, a Stop or a paint from its turn.
+// wake-up only arms a zero-interval timer, and the visit runs from the timer's
+// tick: among the event loop's timers, in the order they fell due, never ahead of
+// them, so a stream of calls cannot keep a timer, a Stop or a paint from its turn.
 class EventLoopServer : public QObject {
 public:
     EventLoopServer()

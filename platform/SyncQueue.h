@@ -12,9 +12,10 @@
 //
 // The event loop's server serves for a bounded time per visit (kVisit), then gives
 // the thread back to the event loop, arming its next visit if a call still waits.
-// A visit always runs from a 0 ms timer of the interface thread (a worker's wake-up,
-// a posted event, only arms it), so it takes its turn among the event loop's timers
-// in the order they fell due and never ahead of posted events such as a Stop:
+// A visit always runs from a zero-interval timer of the interface thread (a
+// worker's wake-up, a posted event, only arms it), so it takes its turn among the
+// event loop's timers in the order they fell due and never ahead of posted events
+// such as a Stop:
 // however many workers stream calls, timers, input, a Stop and painting get a turn
 // at least once a visit, and a waiting call is served at the next.
 //

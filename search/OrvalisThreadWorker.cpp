@@ -85,13 +85,15 @@ void ThreadClass::TellBeyondTables(unsigned exponent)
     Beyond_Tables.store(true, std::memory_order_relaxed);
 }
 
-// The slice's finds are counted first, so the window can tell how many are to come.
+// The slice's finds are counted first, so the window can tell how many are to come;
+// the count and the listing share the listing's halves.
 bool ThreadClass::ListSlice(const MersenneFactorisation& factorisation, const DivisorSlice& slice)
 {
-    const std::optional<Whole> finds = CountDivisors(factorisation, slice, *this);
+    const DivisorListing listing(factorisation);
+    const std::optional<Whole> finds = listing.Count(slice, *this);
     if (!finds) return false;
     TellFindsToCome(*finds);
-    return ListDivisors(factorisation, slice, *this);
+    return listing.List(slice, *this);
 }
 
 // A count past 64 bits stays untold: no listing would report so many finds.

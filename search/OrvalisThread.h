@@ -33,6 +33,9 @@
 #include <atomic>
 #include <cstdint>
 
+class SearchWindow;
+struct PassMoment;
+
 class ThreadClass : public TThread, private DivisorScanSink {
 public:
     static constexpr std::uint32_t kDelitelCapacity = 100'000;
@@ -94,6 +97,9 @@ public:
     // Run on the interface thread, in the worker's reports (OrvalisThreadWindow.cpp).
     void ShowProgress();
     void ShowDelitel();
+    // Draws what the reports have changed since the last drawing, if anything; run
+    // by the window once a frame, and before a verdict.
+    static void DrawReports(SearchWindow& form);
     // The gauge percentage for position T in the slice (S, E]: divide, multiply by
     // 100, cut toward zero, in extended precision.
     static int ProgressPercent(Extended T, Extended S, Extended E);
@@ -123,6 +129,8 @@ private:
 
     // Run on the interface thread, in the worker's reports.
     void ShowFind(int recorded);
+    void NoteReport();
+    void NoteRates(const PassMoment& moment);
     void ShowVerdict();
     bool OfTheRunningPass() const;
     void ShowBeyondReach();

@@ -1,6 +1,6 @@
 // The half of ThreadClass that runs on the interface thread, inside the worker's
-// synchronized reports: each find counted and shown with the gauge, the times and
-// the tallies; the verdict that completes the pass's log line and starts the next
+// synchronized reports: each find counted, and the gauge, the times and the
+// tallies drawn from the reports once a frame; the verdict that completes the pass's log line and starts the next
 // pass; the window told of a pass beyond reach, or scanning for want of its
 // factorisation. It also holds the worker's destructor, run by whoever owns it.
 //
@@ -22,6 +22,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -60,8 +61,8 @@ ThreadClass::~ThreadClass()
     WaitFor();
 }
 
-// Both reports of a find go in one synchronized call, progress first: the worker
-// waits for them together, and nothing it writes changes between the two.
+// A find is counted at once; its two displays, progress first, are drawn with the
+// next frame (NoteReport).
 void ThreadClass::ShowFind(int recorded)
 {
     SearchWindow* form = MainForm;
@@ -69,8 +70,30 @@ void ThreadClass::ShowFind(int recorded)
     ++form->Shown_Finds[Thread_Num];
     form->All_Delitel_Count += recorded;
     form->Shown_Tallies[Thread_Num] += static_cast<std::uint64_t>(recorded);
-    ShowProgress();
-    ShowDelitel();
+    NoteReport();
+}
+
+// What only the eye reads is drawn at most once a frame, from what the last report
+// leaves: its moment, and while the gauge follows worker 0's position, that
+// position as worker 0 reported it (it may have moved on since, toward a report
+// still to come).
+void ThreadClass::NoteReport()
+{
+    SearchWindow* form = MainForm;
+    form->Reported_At = Now();
+    if (Thread_Num == 0 && !form->Gauged_By_Finds) form->Reported_Position = form->Thread_Pos[0].load();
+    if (!std::exchange(form->Reports_To_Draw, true)) form->ReportsToDraw();
+}
+
+// The displays are drawn as the running pass's first worker would have drawn them
+// at the last report: the pass is the same for all its workers.
+void ThreadClass::DrawReports(SearchWindow& form)
+{
+    if (!std::exchange(form.Reports_To_Draw, false)) return;
+    ThreadClass* first = form.Threads[0];
+    if (!first) return;
+    first->ShowProgress();
+    first->ShowDelitel();
 }
 
 // A verdict yields to a Stop that came before it: its search is then over, and the
@@ -79,6 +102,7 @@ void ThreadClass::ShowFind(int recorded)
 void ThreadClass::ShowVerdict()
 {
     SearchWindow* form = MainForm;
+    DrawReports(*form); // the last find is on the displays before the verdict
     if (!form->Started || Search_Number != form->Search_Number) return;
     if (form->Result_Shown) return;
     form->Result_Shown = true;
@@ -145,13 +169,15 @@ AnsiString ThreadClass::VerdictText(bool perfect, Extended pow, Extended number,
 void ThreadClass::ShowProgress()
 {
     SearchWindow* form = MainForm;
-    const TDateTime now = Now(); // one reading for the elapsed time and the finish time alike
+    const TDateTime now = form->Reported_At; // one reading for the elapsed time and the finish time alike
     const PassMoment moment = PassMoment::Of(*form, now);
     const ThreadClass* first = form->Threads[0];
+    if (moment.findsToCome) form->Gauged_By_Finds = true;
     form->SetGauge(moment.findsToCome ? moment.FindsPercent()
-                                      : ProgressPercent(form->Thread_Pos[0].load(), first->Start_Num, first->End_Num));
+                                      : ProgressPercent(form->Reported_Position, first->Start_Num, first->End_Num));
     form->Past_Time = now - form->Start_Time;
     form->Left_Time = moment.LeftAtFindsRate().value_or(LeftTimeFor(form->Gauge(), form->Past_Time));
+    NoteRates(moment);
     form->Progress_Shown = true;
     // A pass beyond reach has no finish time: its panel says it will never end.
     if (!form->Beyond_Reach.load(std::memory_order_relaxed))
@@ -159,6 +185,15 @@ void ThreadClass::ShowProgress()
     form->RefreshGauge();
     form->ProgressShown({static_cast<int>(Pass_Pow), form->Gauge(), form->Past_Time, form->Left_Time});
     if (moment.factorisationMissing) TellFactorisationMissing(*moment.factorisationMissing);
+}
+
+// Each listing's rate is sampled where its time left was just told from it.
+void ThreadClass::NoteRates(const PassMoment& moment)
+{
+    for (int i = 0; i < moment.workerCount; ++i) {
+        const PassMoment::WorkerFinds& worker = moment.workers[i];
+        if (worker.toCome >= 0) MainForm->Finds_Rates[i].Note(worker.began, moment.now, worker.reported);
+    }
 }
 
 // Lists every slot of the pass, with the values its reports have shown; a slot

@@ -145,7 +145,7 @@ void ThreadClass::ProgressPoint(const Whole& divisor)
     const Extended cur = ExtendedNearest(divisor);
     Live_Pos.store(cur);
     MainForm->Thread_Pos[0].store(cur);
-    Synchronize([this] { ShowProgress(); });
+    Synchronize([this] { NoteReport(); });
 }
 
 // The cofactor arrives as the extended real nearest the exact one, a whole number,

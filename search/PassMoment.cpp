@@ -30,7 +30,7 @@ PassMoment PassMoment::Of(const SearchWindow& window, TDateTime now)
         findsToCome += finds;
         const TDateTime began = worker->Listing_Began.load();
         if (moment.listingBegan == 0 || began < moment.listingBegan) moment.listingBegan = began;
-        moment.workers[i] = {finds, window.Shown_Finds[i], began};
+        moment.workers[i] = {finds, window.Shown_Finds[i], began, window.Finds_Rates[i].From(began)};
     }
     moment.workerCount = window.Cores_Count;
     if (everySliceCounted) moment.findsToCome = findsToCome;
@@ -46,7 +46,9 @@ int PassMoment::FindsPercent() const
     return static_cast<int>(findsReported * 100 / toCome);
 }
 
-// A worker whose finds are all shown has ended its listing, and waits for none.
+// A worker whose finds are all shown has ended its listing, and waits for none. A
+// worker that has shown no find since the moment its rate is measured from is
+// measured over its whole listing.
 std::optional<TDateTime> PassMoment::LeftAtFindsRate() const
 {
     if (!findsToCome) return std::nullopt;
@@ -56,8 +58,10 @@ std::optional<TDateTime> PassMoment::LeftAtFindsRate() const
         const std::int64_t left = worker.toCome - worker.reported;
         if (left <= 0) continue;
         if (worker.reported <= 0) return std::nullopt;
-        const TDateTime span =
-            (now - worker.began) * static_cast<double>(left) / static_cast<double>(worker.reported);
+        FindsSample from = worker.rateFrom.value_or(FindsSample{worker.began, 0});
+        if (from.reported >= worker.reported) from = {worker.began, 0};
+        const TDateTime span = (now - from.at) * static_cast<double>(left)
+                             / static_cast<double>(worker.reported - from.reported);
         if (!std::isfinite(span) || span < 0) return std::nullopt;
         longest = std::max(longest, span);
     }

@@ -16,12 +16,13 @@
 // its last worker ends, and the slices hold their finds unevenly (one worker may
 // hold nearly all of them and another end in the first seconds): the time left is
 // the longest, over the workers still listing, of each one's finds to come at its
-// own rate since its listing began, not all finds at the pass's rate, which would
+// own recent rate (FindsRate), not all finds at the pass's rate, which would
 // change its pace when a worker ends.
 #pragma once
 
 #include "numbertheory/FactorisationCache.h"
 #include "platform/SysUtils.h"
+#include "search/FindsRate.h"
 
 #include "platform/SystemInfo.h"
 
@@ -33,11 +34,13 @@ class SearchWindow;
 
 struct PassMoment {
     // What one worker's listing has told: its slice's finds (negative until
-    // counted), those shown, and when its count was made.
+    // counted), those shown, when its count was made, and the moment its rate is
+    // measured from (its count, where none is given).
     struct WorkerFinds {
         std::int64_t toCome = -1;
         std::int64_t reported = 0;
         TDateTime began = 0;
+        std::optional<FindsSample> rateFrom;
     };
 
     bool awaitingFactorisation = false;      // a worker waits for the factorisation
@@ -57,8 +60,8 @@ struct PassMoment {
 
     // For a pass whose finds to come are known: the share of them reported, as the
     // gauge's whole percent (cut toward zero), and the time left, the longest of
-    // the workers' with finds still to come, each at its own rate (none while one
-    // of them has reported no find yet).
+    // the workers' with finds still to come, each at its own recent rate (none
+    // while one of them has reported no find yet).
     int FindsPercent() const;
     std::optional<TDateTime> LeftAtFindsRate() const;
 };

@@ -18,6 +18,7 @@
 #include "platform/AnsiString.h"
 #include "platform/SysUtils.h"
 #include "platform/SystemInfo.h"
+#include "search/FindsRate.h"
 #include "search/PassProgress.h"
 #include "search/PassResult.h"
 #include "search/SharedExtended.h"
@@ -80,8 +81,22 @@ public:
     // Whether a report of the running pass has drawn the gauge and the time panel:
     // until then, what the pass waits for is shown there instead.
     bool Progress_Shown = false;
+    // The reports are counted as they come, but drawn at most once a frame
+    // (ThreadClass::DrawReports), with the values the last of them would have
+    // drawn: when it was made, whether one waits to be drawn, worker 0's position
+    // at its last report while the gauge follows that position, and whether the
+    // pass's gauge follows its finds instead.
+    TDateTime Reported_At = 0.0;
+    bool Reports_To_Draw = false;
+    Extended Reported_Position = 0;
+    bool Gauged_By_Finds = false;
+    // Each worker's rate of finds, sampled each time the reports are drawn.
+    std::array<FindsRate, kMaxWorkers> Finds_Rates{};
 
     // The displays the reports write; each is called on the interface thread only.
+    // A report waits to be drawn: the window has ThreadClass::DrawReports run at
+    // its next frame.
+    virtual void ReportsToDraw() = 0;
     // The gauge: worker 0's percentage, as the gauge holds it (0 … 100), repainted.
     virtual void SetGauge(int percent) = 0;
     virtual int Gauge() const = 0;

@@ -6,6 +6,7 @@
 #include "LogPatterns.h"
 #include "Watchdog.h"
 #include "ui/PassOutlook.h"
+#include "search/FindsRate.h"
 #include "numbertheory/KnownFactorisations.h"
 #include "numbertheory/PassSlices.h"
 #include "numbertheory/WholeNumber.h"
@@ -150,6 +151,7 @@ private slots:
     void outlookWords();
     void timeLeftIsTheLastWorkersEnd_data();
     void timeLeftIsTheLastWorkersEnd();
+    void rateFollowsTheListingsLaterPart();
     void floorOfDoubleIsExactRounding_data();
     void floorOfDoubleIsExactRounding();
     void passesAcrossTheExponents_data();
@@ -687,7 +689,7 @@ void EngineTest::outlookWords()
     moment.listingBegan = kListingBegan;
     moment.now = kListingBegan + seconds / 86400;
     moment.workerCount = 1;
-    moment.workers[0] = {findsToCome, reported, kListingBegan};
+    moment.workers[0] = {findsToCome, reported, kListingBegan, std::nullopt};
     if (unavailable) moment.factorisationMissing = FactorisationCache::Reason::Failed;
     QStringList told;
     for (const AnsiString& sentence : outlook.Words(moment, "«Стоп!»"_a)) told << sentence.toQString();
@@ -697,7 +699,9 @@ void EngineTest::outlookWords()
 void EngineTest::timeLeftIsTheLastWorkersEnd_data()
 {
     // Two workers; the clock stands at 10 s after the first listing began. Each
-    // worker: finds to come, finds shown, seconds when its listing began.
+    // worker: finds to come, finds shown, seconds when its listing began, and
+    // where given, the second and the finds shown of the sample its rate is
+    // measured from.
     QTest::addColumn<QList<int>>("worker0");
     QTest::addColumn<QList<int>>("worker1");
     QTest::addColumn<double>("leftSeconds"); // negative: no estimate
@@ -714,6 +718,10 @@ void EngineTest::timeLeftIsTheLastWorkersEnd_data()
         << QList<int>{100, 50, 0} << QList<int>{10, 0, 0} << -1.0;
     QTest::newRow("a slice not yet counted: no estimate")
         << QList<int>{100, 50, 0} << QList<int>{-1, 0, 0} << -1.0;
+    QTest::newRow("a rate that changed: the rate since the sample")
+        << QList<int>{100, 50, 0, 6, 30} << QList<int>{5, 5, 0} << 10.0;
+    QTest::newRow("no find since the sample: the whole listing's rate")
+        << QList<int>{100, 25, 0, 8, 25} << QList<int>{5, 5, 0} << 30.0;
 }
 
 // The pass ends when its last worker does: the time left is the longest, over the
@@ -732,7 +740,8 @@ void EngineTest::timeLeftIsTheLastWorkersEnd()
     std::int64_t toCome = 0;
     for (int i = 0; i < 2; ++i) {
         const QList<int>& worker = i == 0 ? worker0 : worker1;
-        moment.workers[i] = {worker[0], worker[1], kFirstBegan + worker[2] / kSecondsPerDay};
+        moment.workers[i] = {worker[0], worker[1], kFirstBegan + worker[2] / kSecondsPerDay, std::nullopt};
+        if (worker.size() > 3) moment.workers[i].rateFrom = FindsSample{kFirstBegan + worker[3] / kSecondsPerDay, worker[4]};
         everyCounted = everyCounted && worker[0] >= 0;
         toCome += worker[0];
         moment.findsReported += worker[1];
@@ -741,6 +750,33 @@ void EngineTest::timeLeftIsTheLastWorkersEnd()
     const std::optional<TDateTime> left = moment.LeftAtFindsRate();
     QCOMPARE(left.has_value(), leftSeconds >= 0);
     if (left) QVERIFY2(std::fabs(*left * kSecondsPerDay - leftSeconds) < 1e-6, qPrintable(QString::number(*left * kSecondsPerDay)));
+}
+
+// Noted every quarter second, a listing's rate is measured from a sample made
+// between about a quarter and a half of its age ago (a note's spacing apart), with
+// the finds shown at that sample; a listing with another beginning is measured
+// from its own start.
+void EngineTest::rateFollowsTheListingsLaterPart()
+{
+    constexpr TDateTime kBegan = 2;
+    constexpr double kSpacing = 0.25;
+    const auto at = [&](double seconds) { return kBegan + seconds / kSecondsPerDay; };
+    FindsRate rate;
+    for (int note = 1; note <= 160; ++note) {
+        const double age = note * kSpacing;
+        rate.Note(kBegan, at(age), 100 * note);
+        const FindsSample from = rate.From(kBegan).value();
+        const double fromAge = (from.at - kBegan) * kSecondsPerDay;
+        if (age >= 1)
+            QVERIFY2(fromAge >= age / 4 - kSpacing && fromAge <= age / 2 + 1e-6,
+                     qPrintable(QStringLiteral("age %1 s, measured from %2 s").arg(age).arg(fromAge)));
+        QCOMPARE(from.reported, static_cast<std::int64_t>(std::llround(fromAge / kSpacing * 100)));
+    }
+    QVERIFY(!rate.From(at(50)));
+    rate.Note(at(50), at(51), 3);
+    QCOMPARE(rate.From(at(50))->at, at(50));
+    QCOMPARE(rate.From(at(50))->reported, std::int64_t{0});
+    QVERIFY(!rate.From(kBegan));
 }
 
 QTEST_MAIN(EngineTest)

@@ -145,6 +145,7 @@ void serveFindsUntil(TMainForm& form, std::int64_t finds)
         CheckSynchronize();
         std::this_thread::yield();
     }
+    ThreadClass::DrawReports(form);
 }
 
 // Waits, without serving a report, until every worker has counted its slice's
@@ -781,9 +782,10 @@ void WindowTest::gaugeAndEstimateMeasureThePassesWork_data()
 
 // A pass listed from its factorisation is measured by its work: the gauge shows
 // the share of its finds shown, and the remaining time is the longest of the
-// workers' finds still to come, each at its own rate since its listing began. A pass that scans
-// keeps the gauge of worker 0's position and its estimate. The caption's words
-// and formats are the same for both.
+// workers' finds still to come, each at its own rate, which at the first drawing
+// is the rate since its listing began. A pass that scans keeps the gauge of
+// worker 0's position and its estimate. The caption's words and formats are the
+// same for both.
 void WindowTest::gaugeAndEstimateMeasureThePassesWork()
 {
     QFETCH(int, n);

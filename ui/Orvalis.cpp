@@ -35,6 +35,9 @@ namespace {
 
 constexpr QSize kMinimumClientSize(753, 253);
 constexpr int kTimerInterval = 10;
+// How often the reports' displays are drawn while finds stream in: a frame of a
+// 60 Hz screen, as the eye cannot read them faster.
+constexpr int kFrameInterval = 16;
 constexpr int kStartExponentIndex = 2; // the item "3"
 
 } // namespace
@@ -92,6 +95,8 @@ void TMainForm::CreateControls()
     StatusBar->SetPanelText(0, "Текущая степень"_a);
     StatusBar->SetPanelText(1, "Активных ядер"_a);
     Timer1->setInterval(kTimerInterval);
+    Frame_Timer.setSingleShot(true);
+    Frame_Timer.setInterval(kFrameInterval);
 
     TAnchorLayout& layout = Anchors;
     layout.Place(Memo, {8, 0, 737, 241}, akLeft | akTop | akRight | akBottom);
@@ -131,6 +136,7 @@ void TMainForm::BindEvents()
     connect(Start_Pow_CB, &QComboBox::activated, this, [this] { Start_Pow_CBChange(Start_Pow_CB); });
     connect(Cores_CB, &QComboBox::activated, this, [this] { Cores_CBChange(Cores_CB); });
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(Timer1); });
+    connect(&Frame_Timer, &QTimer::timeout, this, [this] { ThreadClass::DrawReports(*this); });
     connect(new QShortcut(Qt::Key_Escape, this), &QShortcut::activated, this, [this] { EscapePressed(); });
     // The log's ends from wherever the focus is; the log itself, focused, takes the
     // keys first, as its own navigation.
@@ -282,6 +288,7 @@ void TMainForm::DisposeWorkers()
 void TMainForm::Timer1Timer(QObject*)
 {
     Timer1->SetEnabled(false);
+    ThreadClass::DrawReports(*this); // the last pass's last reports, if still undrawn
     StatusBar->SetPanelText(1, "Активных ядер: "_a + IntToStr(Cores_Count));
     CreateWorkers();
     Result_Shown = false;
@@ -294,6 +301,8 @@ void TMainForm::Timer1Timer(QObject*)
     All_Finds_Count = 0;
     Shown_Finds.fill(0);
     Progress_Shown = false;
+    Gauged_By_Finds = false;
+    Finds_Rates.fill({});
     Beyond_Reach = false;
     Outlook.Open(static_cast<int>(Pow));
     Start_Time = Now();
@@ -350,6 +359,11 @@ void TMainForm::AssignSlices()
         worker->Pass_Pow = Pow;
         worker->Thread_Num = static_cast<std::uint8_t>(i);
     }
+}
+
+void TMainForm::ReportsToDraw()
+{
+    if (!Frame_Timer.isActive()) Frame_Timer.start();
 }
 
 void TMainForm::SetGauge(int percent)

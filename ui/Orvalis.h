@@ -24,6 +24,7 @@
 #include "platform/Timer.h"
 
 #include <QAction>
+#include <QTimer>
 #include <QPushButton>
 
 #include <cstdint>
@@ -109,6 +110,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void ReportsToDraw() override;
     void SetGauge(int percent) override;
     int Gauge() const override;
     void RefreshGauge() override;
@@ -136,4 +138,6 @@ private:
 
     static constexpr QSize kDesignClientSize{753, 401};
     TAnchorLayout Anchors{kDesignClientSize};
+    // Draws the reports that wait, one frame after the first of them.
+    QTimer Frame_Timer;
 };

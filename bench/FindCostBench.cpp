@@ -175,10 +175,12 @@ void BenchFindCost(const FindCostOptions& options)
     OffscreenWindow window;
     TMainForm& form = window.Form();
     Prefactor(120);
-    for (int workers : {1, 2}) BenchWindowCase(form, 120, workers, kPassesPerCase, options.busyThreads);
+    const std::vector<int> small = options.workers.empty() ? std::vector<int>{1, 2} : options.workers;
+    for (int workers : small) BenchWindowCase(form, 120, workers, kPassesPerCase, options.busyThreads);
     if (options.withN180) {
         Prefactor(180);
-        BenchWindowCase(form, 180, 2, 1, options.busyThreads);
+        const std::vector<int> large = options.workers.empty() ? std::vector<int>{2} : options.workers;
+        for (int workers : large) BenchWindowCase(form, 180, workers, 1, options.busyThreads);
     }
     BenchDuplicateRule(form);
 }

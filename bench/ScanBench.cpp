@@ -37,6 +37,7 @@
 #include "numbertheory/Extended.h"
 #include "numbertheory/MersenneFactorisation.h"
 #include "numbertheory/PassSlices.h"
+#include "platform/SystemInfo.h"
 #include "tests/support/LiteralTrialDivision.h"
 
 #include <algorithm>
@@ -267,8 +268,26 @@ void RunN89()
     std::printf("n=89, 2 workers: %s in %.1f s\n", scan.perfect ? "perfect" : "not perfect", seconds);
 }
 
-// The command line: [--n89 | --find-cost | --event-loop] [--n180] [--busy K], in any
-// order; --n180 goes with the find's cost alone.
+// A list of worker counts, "1,2,4,all": "all" stands for every processor the
+// bench may run on.
+bool ParseWorkers(const std::string& list, std::vector<int>& workers)
+{
+    std::size_t begin = 0;
+    while (begin <= list.size()) {
+        const std::size_t end = std::min(list.find(',', begin), list.size());
+        const std::string item = list.substr(begin, end - begin);
+        SYSTEM_INFO system;
+        GetSystemInfo(&system);
+        const int count = item == "all" ? static_cast<int>(system.dwNumberOfProcessors) : std::atoi(item.c_str());
+        if (count < 1 || count > static_cast<int>(kMaxWorkers)) return false;
+        workers.push_back(count);
+        begin = end + 1;
+    }
+    return true;
+}
+
+// The command line: [--n89 | --find-cost | --event-loop] [--n180] [--busy K]
+// [--workers LIST], in any order; --n180 and --workers go with the find's cost alone.
 struct Options {
     bool withN89 = false;
     bool findCostOnly = false;
@@ -290,11 +309,14 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.findCost.withN180 = true;
         else if (arg == "--busy" && i + 1 < argc)
             options.findCost.busyThreads = std::atoi(argv[++i]);
+        else if (arg == "--workers" && i + 1 < argc && ParseWorkers(argv[++i], options.findCost.workers))
+            continue;
         else
             return false;
     }
     const int only = int(options.withN89) + int(options.findCostOnly) + int(options.eventLoopOnly);
-    return only <= 1 && !(options.eventLoopOnly && options.findCost.withN180) && options.findCost.busyThreads >= 0
+    return only <= 1 && !(options.eventLoopOnly && options.findCost.withN180)
+        && (options.findCost.workers.empty() || options.findCostOnly) && options.findCost.busyThreads >= 0
         && options.findCost.busyThreads <= 64;
 }
 
@@ -335,7 +357,7 @@ int main(int argc, char** argv)
     Options options;
     if (!ParseOptions(argc, argv, options)) {
         std::fprintf(stderr,
-                     "usage: %s [--n89 | --find-cost | --event-loop] [--n180] [--busy K (0 to 64)] | --frontier FROM TO | "
+                     "usage: %s [--n89 | --find-cost | --event-loop] [--n180] [--busy K (0 to 64)] [--workers 1,2,…,all] | --frontier FROM TO | "
                      "--cached-search [TO] | --pass-memory [N ...] | --estimate [N ...] | --listing[-and-walk] [N ...]\n",
                      argv[0]);
         return 2;

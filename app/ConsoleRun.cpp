@@ -31,11 +31,17 @@ std::optional<ConsoleRows> rowsFor(ConsoleCommandLine::Format format)
 
 } // namespace
 
-const char* ConsoleRun::UnavailableWhy(FactorisationCache::Reason reason)
+std::string ConsoleRun::UnavailableWhy(FactorisationCache::Reason reason)
 {
     switch (reason) {
     case FactorisationCache::Reason::Refused: return "the factors claimed for it failed their check";
     case FactorisationCache::Reason::BeyondBudget: return "factoring it took more than its processor time";
+    case FactorisationCache::Reason::NoProc: return "no factoring process can start, as /proc is not mounted";
+    case FactorisationCache::Reason::NoProcess:
+        return "no factoring process can start within the limit of processes (ulimit -u)";
+    case FactorisationCache::Reason::Killed:
+        return "all " + std::to_string(FactorisationCache::kChildStarts)
+             + " factoring processes started for it were killed from outside";
     case FactorisationCache::Reason::None:
     case FactorisationCache::Reason::Failed: break;
     }
@@ -173,7 +179,7 @@ void ConsoleRun::factorisationUnavailable(int n, FactorisationCache::Reason reas
     std::fprintf(stderr,
                  "orvalis-console: the factorisation of 2^%d - 1 is unavailable (%s); a pass without one scans "
                  "for its divisors, which may take far longer\n",
-                 n, UnavailableWhy(reason));
+                 n, UnavailableWhy(reason).c_str());
     std::fflush(stderr);
 }
 

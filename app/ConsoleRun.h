@@ -87,7 +87,7 @@ public:
     // Why the factorisation of that pass could not be had.
     FactorisationCache::Reason beyondReachWhy() const { return beyondReachWhy_; }
     // The reason in the console's words.
-    static const char* UnavailableWhy(FactorisationCache::Reason reason);
+    static std::string UnavailableWhy(FactorisationCache::Reason reason);
     // Why standard output could not be written; empty when it could, or when only
     // its reader went away.
     const std::string& writeError() const { return writeError_; }

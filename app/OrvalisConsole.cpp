@@ -64,7 +64,7 @@ void reportBeyondReach(int n, FactorisationCache::Reason why)
     std::fprintf(stderr,
                  "orvalis-console: the pass of n = %d cannot be finished: 2^%d - 1 could not be factored (%s), and the "
                  "divisors it must try pass the 128 bits the scan counts in; every verdict before it is shown\n",
-                 n, n, ConsoleRun::UnavailableWhy(why));
+                 n, n, ConsoleRun::UnavailableWhy(why).c_str());
 }
 
 // For tests of a pass the search cannot finish: ORVALIS_CONSOLE_BEYOND_REACH=n puts

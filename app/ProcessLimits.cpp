@@ -3,6 +3,7 @@
 #include "app/ProcessLimits.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,13 +21,17 @@ struct Need {
     const char* units; // ulimit's figures in words
 };
 
+// The processes limit counts every thread and process of the user: the workers
+// (up to 64), the toolkit's and the factoring's threads, and the factoring child.
 constexpr Need kNeeds[] = {
     {RLIMIT_NOFILE, 64, "open files", "-n", 1, ""},
     {RLIMIT_STACK, rlim_t{1} << 20, "main thread's stack", "-s", 1024, " KB"},
+    {RLIMIT_NPROC, 128, "processes", "-u", 1, ""},
 };
 
 void Fit(const Need& need, const char* program)
 {
+    if (need.resource == RLIMIT_NPROC && geteuid() == 0) return; // the superuser is not held to it
     rlimit limit{};
     if (getrlimit(need.resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= need.least) return;
     if (limit.rlim_max == RLIM_INFINITY || limit.rlim_max >= need.least) {

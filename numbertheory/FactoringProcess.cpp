@@ -168,7 +168,7 @@ public:
     // Starts the child with its report on descriptor 3 (placed before the standard
     // descriptors are opened on /dev/null), every signal at its default and none
     // blocked, whatever the program inherited or set, and the kept environment
-    // only; none when it could not be started.
+    // only; none when it could not be started, errno then telling why.
     static std::optional<Child> Spawn(const std::vector<std::string>& decimals, int report, unsigned budgetSeconds);
 
     Child(Child&& other) noexcept : pidfd_(std::move(other.pidfd_)), reaped_(other.reaped_) {}
@@ -240,13 +240,18 @@ std::optional<Child> Child::Spawn(const std::vector<std::string>& decimals, int 
     const int failed = posix_spawn(&pid, "/proc/self/exe", &actions, &attributes, arguments.data(), variables.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    if (failed) return std::nullopt;
+    if (failed) {
+        errno = failed;
+        return std::nullopt;
+    }
     // Not yet waited for, the child's process id is still its own, even after it ended.
     Descriptor pidfd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
     if (!pidfd.IsOpen()) {
+        const int reason = errno;
         kill(pid, SIGKILL);
         while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
         }
+        errno = reason;
         return std::nullopt;
     }
     return Child(std::move(pidfd));
@@ -330,6 +335,16 @@ unsigned ProductBits(const std::vector<Whole>& numbers)
     return static_cast<unsigned>(bits);
 }
 
+// Why no child could be started, from the error of its start: the program that
+// becomes the child is reached through /proc, and a process beyond the user's
+// limit is refused with EAGAIN.
+FactoringStatus NotStartedStatus(int error)
+{
+    if (error == EAGAIN) return FactoringStatus::NoProcess;
+    if (error == ENOENT || access("/proc/self/exe", F_OK) != 0) return FactoringStatus::NoProc;
+    return FactoringStatus::NotStarted;
+}
+
 FactoringAttempt ParsedReport(const std::string& report, const std::vector<Whole>& numbers)
 {
     std::optional<FactorList> factors = FactorListText::Parse(report, ProductBits(numbers));
@@ -349,8 +364,9 @@ FactoringAttempt FactoringProcess::Factor(const std::vector<Whole>& numbers, uns
     std::optional<Pipe> report = AboveStandardPipe();
     if (!report) return {FactoringStatus::Failed, {}};
     std::optional<Child> child = Child::Spawn(decimals, report->writing.Get(), budgetSeconds);
+    const int spawnError = errno;
     report->writing.Close();
-    if (!child) return {FactoringStatus::Failed, {}};
+    if (!child) return {NotStartedStatus(spawnError), {}};
     std::string text;
     // An exception leaves the child to its destructor, which kills and reaps it.
     const ReportEnd reportEnd = ReadReport(report->reading.Get(), ReportCap(decimals), wanted, *child, text);

@@ -35,7 +35,10 @@ using FactorList = std::vector<PrimePower>;
 enum class FactoringStatus {
     Factored,     // the factor list is PARI's claim
     BeyondBudget, // the child used up its processor time or its memory
-    Failed,       // no child process, or it ended otherwise than with a factor list
+    Failed,       // it ended otherwise than with a factor list
+    NoProc,       // no child process: /proc, through which it is started, is not mounted
+    NoProcess,    // no child process: the processes limit (ulimit -u) allows no more
+    NotStarted,   // no child process, for another reason
     Killed,       // a signal it did not ask for ended it (another process, the kernel
                   // out of memory): another child may well succeed
     Abandoned,    // nobody wanted the answer any more, and the child was ended

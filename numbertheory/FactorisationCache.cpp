@@ -30,6 +30,13 @@ namespace {
 
 constexpr char kFailsTheCheck[] = "its factor list fails the check";
 
+// A check that failed, or a budget spent, would fail the same way again; any other
+// failure may not.
+bool TriedAgain(FactorisationCache::Reason reason)
+{
+    return reason != FactorisationCache::Reason::Refused && reason != FactorisationCache::Reason::BeyondBudget;
+}
+
 } // namespace
 
 FactorisationCache::FactorisationCache(Sources sources) : sources_(std::move(sources))
@@ -139,7 +146,7 @@ std::map<unsigned, FactorisationCache::Entry>::iterator FactorisationCache::Star
     const auto entry = entries_.try_emplace(exponent).first;
     Entry& state = entry->second;
     if (state.computing) return entry;
-    if (state.done && state.resolution.reason != Reason::Failed) return entry;
+    if (state.done && !TriedAgain(state.resolution.reason)) return entry;
     JoinEndedLocked();
     state.done = false;
     state.computing = true;
@@ -239,8 +246,11 @@ std::optional<FactorisationCache::Resolution> FactorisationCache::Resolve(unsign
     switch (attempt.status) {
     case FactoringStatus::Abandoned: return std::nullopt;
     case FactoringStatus::BeyondBudget: return Resolution{nullptr, Reason::BeyondBudget};
-    case FactoringStatus::Failed:
-    case FactoringStatus::Killed: return Resolution{nullptr, Reason::Failed};
+    case FactoringStatus::NoProc: return Resolution{nullptr, Reason::NoProc};
+    case FactoringStatus::NoProcess: return Resolution{nullptr, Reason::NoProcess};
+    case FactoringStatus::Killed: return Resolution{nullptr, Reason::Killed};
+    case FactoringStatus::NotStarted:
+    case FactoringStatus::Failed: return Resolution{nullptr, Reason::Failed};
     case FactoringStatus::Factored: break;
     }
     Resolution resolution = Checked(exponent, std::move(attempt.factors));

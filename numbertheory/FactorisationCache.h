@@ -48,11 +48,20 @@ public:
 
     enum class Outcome { Ready, Unavailable, Stopped };
     // Why an entry is unavailable.
+    // A factorisation that failed for any reason but the first two is tried again
+    // when next asked.
+    // A child killed from outside is started this many times in all before the
+    // entry is settled as Killed.
+    static constexpr int kChildStarts = 3;
+
     enum class Reason {
         None,         // it is not
         Refused,      // a factor list failed the check (or was withheld)
         BeyondBudget, // factoring took more than its processor time
-        Failed,       // no thread, no process, an exception: tried again when next asked
+        NoProc,       // no factoring process: /proc is not mounted
+        NoProcess,    // no factoring process: the processes limit allows no more
+        Killed,       // every factoring process started was killed from outside
+        Failed,       // no thread, a process that failed, an exception
     };
     struct Answer {
         Outcome outcome;
@@ -124,9 +133,7 @@ private:
         Resolution resolution;
     };
 
-    // A child killed from outside is started this many times in all, with this
-    // pause between, before the entry is settled as failed.
-    static constexpr int kChildStarts = 3;
+    // A child killed from outside is started again after this pause.
     static constexpr std::chrono::milliseconds kPauseBeforeRestart{500};
 
     // Starts the factorisation of 2^n − 1 unless it is under way or was settled and

@@ -53,6 +53,9 @@ enum class Fault {
     NoThread,          // the thread cannot be created
     ThrowingFactoriser, // the factoriser throws
     FailedFactoriser,  // PARI's child ended without a list
+    NoProc,            // no child can start, /proc not being mounted
+    NoProcess,         // no child can start within the processes limit
+    KilledEveryTime,   // each child started is killed from outside
     BeyondBudget,      // PARI's child used up its processor time
     WrongClaim,        // the factoriser's list fails the check
     UnwritableStore,   // the cache directory cannot be made
@@ -82,6 +85,9 @@ struct FaultySources {
             switch (injected) {
             case Fault::ThrowingFactoriser: throw std::bad_alloc();
             case Fault::FailedFactoriser: return {FactoringStatus::Failed, {}};
+            case Fault::NoProc: return {FactoringStatus::NoProc, {}};
+            case Fault::NoProcess: return {FactoringStatus::NoProcess, {}};
+            case Fault::KilledEveryTime: return {FactoringStatus::Killed, {}};
             case Fault::BeyondBudget: return {FactoringStatus::BeyondBudget, {}};
             case Fault::WrongClaim: return {FactoringStatus::Factored, {{7, 1}, {4681, 1}}};
             default: return MersenneFactorisation::Attempt(exponent);
@@ -325,6 +331,10 @@ void FactorisationCacheTest::faultEndsInTheFallbackOrAProof_data()
     QTest::newRow("no thread") << Fault::NoThread << Outcome::Unavailable << Reason::Failed << 0 << false;
     QTest::newRow("factoriser throws") << Fault::ThrowingFactoriser << Outcome::Unavailable << Reason::Failed << 1 << false;
     QTest::newRow("factoring process fails") << Fault::FailedFactoriser << Outcome::Unavailable << Reason::Failed << 1 << false;
+    QTest::newRow("no /proc") << Fault::NoProc << Outcome::Unavailable << Reason::NoProc << 1 << false;
+    QTest::newRow("processes limit") << Fault::NoProcess << Outcome::Unavailable << Reason::NoProcess << 1 << false;
+    QTest::newRow("killed at every start") << Fault::KilledEveryTime << Outcome::Unavailable << Reason::Killed
+                                           << FactorisationCache::kChildStarts << false;
     QTest::newRow("beyond the budget") << Fault::BeyondBudget << Outcome::Unavailable << Reason::BeyondBudget << 1 << false;
     QTest::newRow("claim fails the check") << Fault::WrongClaim << Outcome::Unavailable << Reason::Refused << 1 << false;
     QTest::newRow("cache directory unwritable") << Fault::UnwritableStore << Outcome::Ready << Reason::None << 1 << false;
@@ -480,12 +490,12 @@ void FactorisationCacheTest::abandonedTemporaryFileIsSwept()
     QVERIFY(QFile::exists(unrelated));
 }
 
-// A failure by accident (here the factoring process) is tried again by the next
-// question; a factorisation beyond its budget is not.
+// A failure by accident (the factoring process failed, or none could start) is
+// tried again by the next question; a factorisation beyond its budget is not.
 void FactorisationCacheTest::accidentalFailureIsTriedAgain()
 {
     Watchdog watchdog("asking again after failures");
-    for (const Fault fault : {Fault::FailedFactoriser, Fault::BeyondBudget}) {
+    for (const Fault fault : {Fault::FailedFactoriser, Fault::NoProc, Fault::NoProcess, Fault::BeyondBudget}) {
         QTemporaryDir directory;
         FaultySources sources{fault, directory.path()};
         FactorisationCache::Sources made = sources.Make();

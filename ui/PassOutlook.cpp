@@ -15,6 +15,12 @@ AnsiString UnavailableWhy(FactorisationCache::Reason reason)
     case FactorisationCache::Reason::Refused: return "найденные множители не прошли проверку"_a;
     case FactorisationCache::Reason::BeyondBudget:
         return "разложение не уложилось в отведённое ему процессорное время"_a;
+    case FactorisationCache::Reason::NoProc:
+        return "процесс разложения не может запуститься: не смонтирована файловая система /proc"_a;
+    case FactorisationCache::Reason::NoProcess:
+        return "процесс разложения не может запуститься: исчерпан предел числа процессов (ulimit -u)"_a;
+    case FactorisationCache::Reason::Killed:
+        return "все "_a + IntToStr(FactorisationCache::kChildStarts) + " запущенных процесса разложения убиты извне"_a;
     case FactorisationCache::Reason::None:
     case FactorisationCache::Reason::Failed: break;
     }

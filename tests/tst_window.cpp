@@ -8,6 +8,7 @@
 #include "numbertheory/PassSlices.h"
 #include "ui/MemoryWatch.h"
 #include "ui/SearchMemory.h"
+#include "app/StopSignals.h"
 
 #include <QAbstractItemView>
 #include <QClipboard>
@@ -25,6 +26,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -230,6 +232,7 @@ private slots:
     void resumeOffersWhereTheLastSearchStopped();
     void stopAndVerdictsRememberOnlyPastTheList_data();
     void stopAndVerdictsRememberOnlyPastTheList();
+    void stopSignalMidPassStopsInOrder();
     void resumeFollowsTheSearchLastStopped();
     void resumeWithNothingRememberedSaysSo();
     void badMemoryFileChangesNothingButTheResume_data();
@@ -1251,6 +1254,35 @@ void WindowTest::stopAndVerdictsRememberOnlyPastTheList()
     FormFixture next;
     new TSearchMemory(next.form(), file);
     QCOMPARE(next->Start_Pow_CB->count(), remembered > 130 ? 131 : 130);
+}
+
+// A stop signal in the middle of a long pass closes the window as its close box
+// does: the search stops with no verdict, its workers are asked to end, and the
+// exponent it stopped at is remembered.
+void WindowTest::stopSignalMidPassStopsInOrder()
+{
+    Watchdog watchdog("a stop signal in the middle of a pass");
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("orvalis/orvalis.conf"));
+    QVERIFY(QDir().mkpath(folder.filePath(QStringLiteral("orvalis"))));
+    remember(file, 300, 1); // 50 million finds: far from its verdict when the signal comes
+    StopSignals stopSignals;
+    stopSignals.listen();
+    FormFixture form;
+    new TSearchMemory(form.form(), file);
+    QObject::connect(&stopSignals, &StopSignals::Received, &form.form(), &QWidget::close);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(&form.form()));
+    QTest::keyClick(&form.form(), Qt::Key_R, Qt::ControlModifier);
+    QVERIFY(QTest::qWaitFor([&] { return form->All_Finds_Count > 1000; }, 120'000));
+    QCOMPARE(form->Pow, Extended(300));
+
+    QCOMPARE(raise(SIGTERM), 0);
+    QVERIFY(QTest::qWaitFor([&] { return !form->Started; }, 120'000));
+    QVERIFY(form->isHidden());
+    QVERIFY(form.log().constLast().contains(text("Начинаем поиск делителей числа")));
+    QVERIFY(form->Threads[0]->Terminated());
+    QVERIFY(rememberedIn(file) == std::pair(300, 1));
 }
 
 void WindowTest::badMemoryFileChangesNothingButTheResume_data()

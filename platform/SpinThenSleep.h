@@ -22,7 +22,10 @@
 // wait down one path: polls off (polls = 0) or polls that nearly always succeed (a
 // large number, pollBesidePartner set).
 struct SpinThenSleepSettings {
-    int polls = 1024; // a pause each: more than a find takes to be listed or shown
+    // A pause each: more than a find takes to be listed or shown, and enough to
+    // outlast the calls of every other worker queued ahead, so that many workers
+    // do not fall asleep while they wait their turn.
+    int polls = 8192;
     bool pollBesidePartner = false; // poll even when the partner shares this processor
 };
 SpinThenSleepSettings& SpinThenSleepTuning();

@@ -2,7 +2,7 @@
 // under (AddressSpaceLimit.h).
 #include "app/AddressSpaceLimit.h"
 
-#include "numbertheory/AllocationReserve.h"
+#include "platform/AllocationReserve.h"
 
 #include <malloc.h>
 #include <pthread.h>

@@ -2,7 +2,7 @@
 
 #include "app/AddressSpaceLimit.h"
 #include "app/ConsoleCommandLine.h"
-#include "numbertheory/AllocationReserve.h"
+#include "platform/AllocationReserve.h"
 #include "search/OrvalisThread.h"
 #include "search/PassMoment.h"
 #include "ui/Orvalis.h"

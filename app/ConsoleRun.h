@@ -36,7 +36,7 @@
 #include "app/ConsoleOutput.h"
 #include "app/ConsoleProgress.h"
 #include "app/ConsoleRows.h"
-#include "numbertheory/FactorisationCache.h"
+#include "factoring/FactorisationCache.h"
 
 #include <QObject>
 #include <QString>

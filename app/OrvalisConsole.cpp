@@ -27,7 +27,7 @@
 #include "ui/Orvalis.h"
 #include "search/OrvalisThread.h"
 #include "platform/QtTranslation.h"
-#include "numbertheory/FactorisationCache.h"
+#include "factoring/FactorisationCache.h"
 #include "ui/Version.h"
 
 #include <fcntl.h>

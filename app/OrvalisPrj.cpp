@@ -13,7 +13,7 @@
 #include "app/StopSignals.h"
 #include "app/WindowCommandLine.h"
 #include "app/WindowDisplay.h"
-#include "numbertheory/AllocationReserve.h"
+#include "platform/AllocationReserve.h"
 #include "platform/Application.h"
 #include "ui/MemoryWatch.h"
 #include "ui/Orvalis.h"

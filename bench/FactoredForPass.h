@@ -3,7 +3,7 @@
 // be had, and the caller runs no pass.
 #pragma once
 
-#include "numbertheory/FactorisationCache.h"
+#include "factoring/FactorisationCache.h"
 
 #include <cstdio>
 

@@ -29,7 +29,7 @@
 #include "tests/support/FindCounter.h"
 #include "tests/support/OnePass.h"
 #include "numbertheory/DivisorListing.h"
-#include "numbertheory/FactorisationCache.h"
+#include "factoring/FactorisationCache.h"
 #include "numbertheory/PassSlices.h"
 
 #include <QEventLoop>

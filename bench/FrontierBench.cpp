@@ -7,6 +7,7 @@
 #include "ProcessorTime.h"
 
 #include "numbertheory/KnownFactorisations.h"
+#include "factoring/MersenneFactoring.h"
 #include "numbertheory/MersenneFactorisation.h"
 
 #include <sys/resource.h>
@@ -41,7 +42,7 @@ FrontierRow MeasureExponent(unsigned n)
         attempt = {FactoringStatus::Factored, std::move(*known)};
     else {
         source = "factoring";
-        attempt = MersenneFactorisation::Attempt(n);
+        attempt = MersenneFactoring::Attempt(n);
     }
     const double factoring = ChildrenSeconds() - childrenBefore + ThreadSeconds() - threadBefore;
     const double provingBefore = ThreadSeconds();

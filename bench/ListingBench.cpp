@@ -6,6 +6,7 @@
 
 #include "numbertheory/DivisorListing.h"
 #include "numbertheory/KnownFactorisations.h"
+#include "factoring/MersenneFactoring.h"
 #include "numbertheory/MersenneFactorisation.h"
 #include "numbertheory/PassSlices.h"
 
@@ -75,7 +76,7 @@ void BenchListing(const std::vector<int>& exponents, bool walk)
     std::printf("the divisor listing alone, slices of %d workers, this thread's processor time\n", kWorkers);
     for (int n : exponents) {
         std::optional<FactorList> claim = KnownFactorisations::Embedded().Claim(static_cast<unsigned>(n));
-        if (!claim) claim = MersenneFactorisation::Factor(static_cast<unsigned>(n));
+        if (!claim) claim = MersenneFactoring::Factor(static_cast<unsigned>(n));
         std::optional<MersenneFactorisation> factorisation;
         if (claim) factorisation = MersenneFactorisation::Checked(static_cast<unsigned>(n), std::move(*claim));
         if (!factorisation) {

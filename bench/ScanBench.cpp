@@ -35,6 +35,7 @@
 #include "numbertheory/DivisorListing.h"
 #include "numbertheory/DivisorScan.h"
 #include "numbertheory/Extended.h"
+#include "factoring/MersenneFactoring.h"
 #include "numbertheory/MersenneFactorisation.h"
 #include "numbertheory/PassSlices.h"
 #include "platform/SystemInfo.h"
@@ -163,7 +164,7 @@ Timing TimeLiteralPrefix(const Pass& pass)
 Timing TimeFactorisationSource(const Pass& pass, long& finds)
 {
     const double begin = ThreadSeconds();
-    const auto factorisation = MersenneFactorisation::Checked(pass.n, MersenneFactorisation::Factor(pass.n).value());
+    const auto factorisation = MersenneFactorisation::Checked(pass.n, MersenneFactoring::Factor(pass.n).value());
     const double factorSeconds = ThreadSeconds() - begin;
     if (!factorisation) {
         std::fprintf(stderr, "n=%d: the factorisation failed its check\n", pass.n);

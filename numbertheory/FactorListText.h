@@ -12,7 +12,7 @@
 // bounded part of it, and no number built from it is longer than the product.
 #pragma once
 
-#include "numbertheory/FactoringProcess.h"
+#include "numbertheory/FactorList.h"
 
 #include <optional>
 #include <string>

@@ -9,7 +9,7 @@
 // proven), and proves only the primes of the exponent asked for, when asked.
 #pragma once
 
-#include "numbertheory/FactoringProcess.h"
+#include "numbertheory/FactorList.h"
 
 #include <optional>
 #include <string>

@@ -70,10 +70,7 @@ constexpr flint_bitcnt_t kLongestCheapCofactor = 128;
 
 // What FLINT makes of a number in a moment: claimed primes (proven later, with
 // the product, by Checked) and what is left for PARI.
-struct CheapFactoring {
-    FactorList claimed;
-    std::vector<Whole> hard;
-};
+using CheapFactoring = MersenneFactorisation::CheapParts;
 
 void ClaimWordSize(ulong number, CheapFactoring& result)
 {
@@ -182,25 +179,12 @@ bool MersenneFactorisation::ProvenComposite(unsigned exponent)
     return !LucasLehmer(exponent);
 }
 
-FactoringAttempt MersenneFactorisation::Attempt(unsigned exponent, unsigned budgetSeconds,
-                                                const FactoringProcess::Wanted& wanted)
+MersenneFactorisation::CheapParts MersenneFactorisation::FactorCheaply(unsigned exponent)
 {
-    if (exponent == 0) return {FactoringStatus::Failed, {}};
-    CheapFactoring cheap;
+    CheapParts cheap;
     for (unsigned d = 2; d <= exponent; ++d)
         if (exponent % d == 0) ClaimCheaply(CyclotomicAtTwo(d), cheap);
-    if (cheap.hard.empty()) return {FactoringStatus::Factored, std::move(cheap.claimed)};
-    FactoringAttempt attempt = FactoringProcess::Factor(cheap.hard, budgetSeconds, wanted);
-    if (attempt.status != FactoringStatus::Factored) return attempt;
-    attempt.factors.insert(attempt.factors.begin(), cheap.claimed.begin(), cheap.claimed.end());
-    return attempt;
-}
-
-std::optional<FactorList> MersenneFactorisation::Factor(unsigned exponent)
-{
-    FactoringAttempt attempt = Attempt(exponent);
-    if (attempt.status != FactoringStatus::Factored) return std::nullopt;
-    return std::move(attempt.factors);
+    return cheap;
 }
 
 // The cheap checks come first: the bound of the product's bits before any number

@@ -6,7 +6,7 @@
 // to 128 bits): most parts, every one up to n = 130, need nothing more, and a
 // probable prime is claimed whole (a Mersenne prime is then proven once, by the
 // Lucas–Lehmer test, in the check). Only what is left, the hard cofactors, goes to
-// PARI in a child process under a budget of processor time (FactoringProcess).
+// PARI in a child process under a budget of processor time (factoring/).
 // A factorisation is accepted only when the product of the prime powers is
 // exactly 2^n − 1 and every prime is proven (the Lucas–Lehmer test, or FLINT's
 // fmpz_is_prime answering "proven prime"), checked in that order, so a false
@@ -15,19 +15,21 @@
 // (FactorisationCache).
 #pragma once
 
-#include "numbertheory/FactoringProcess.h"
+#include "numbertheory/FactorList.h"
 #include "numbertheory/WholeNumber.h"
 
 #include <optional>
+#include <vector>
 
 class MersenneFactorisation {
 public:
-    // The factor list of 2^n − 1, FLINT's and PARI's, not yet checked, or why there
-    // is none; a child is started only for a hard part, and only while wanted.
-    static FactoringAttempt Attempt(unsigned exponent, unsigned budgetSeconds = FactoringProcess::kBudgetSeconds,
-                                    const FactoringProcess::Wanted& wanted = [] { return true; });
-    // The factor list of Attempt, when there is one.
-    static std::optional<FactorList> Factor(unsigned exponent);
+    // What FLINT factors of 2^n − 1 in a moment, not yet checked: the prime powers
+    // it claims, and the hard cofactors it leaves, each to be factored apart.
+    struct CheapParts {
+        FactorList claimed;
+        std::vector<Whole> hard;
+    };
+    static CheapParts FactorCheaply(unsigned exponent);
     // A claimed factor list, accepted when its product is exactly 2^n − 1 and then
     // every prime is proven. Equal primes are merged, and the list is sorted.
     static std::optional<MersenneFactorisation> Checked(unsigned exponent, FactorList claimed);

@@ -23,7 +23,7 @@
 #include "search/SharedExtended.h"
 #include "numbertheory/DivisorSlice.h"
 #include "numbertheory/Extended.h"
-#include "numbertheory/FactorisationCache.h"
+#include "factoring/FactorisationCache.h"
 #include "numbertheory/MersenneFactorisation.h"
 #include "numbertheory/ScanSink.h"
 #include "platform/SysUtils.h"

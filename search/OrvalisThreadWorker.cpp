@@ -16,7 +16,7 @@
 
 #include "numbertheory/DivisorListing.h"
 #include "numbertheory/DivisorScan.h"
-#include "numbertheory/FactorisationCache.h"
+#include "factoring/FactorisationCache.h"
 #include "numbertheory/KnownFactorisations.h"
 
 #include <pthread.h>

@@ -20,7 +20,7 @@
 // change its pace when a worker ends.
 #pragma once
 
-#include "numbertheory/FactorisationCache.h"
+#include "factoring/FactorisationCache.h"
 #include "platform/SysUtils.h"
 #include "search/FindsRate.h"
 

@@ -14,7 +14,7 @@
 #pragma once
 
 #include "numbertheory/Extended.h"
-#include "numbertheory/FactorisationCache.h"
+#include "factoring/FactorisationCache.h"
 #include "platform/AnsiString.h"
 #include "platform/SysUtils.h"
 #include "platform/SystemInfo.h"

@@ -41,6 +41,7 @@ list(SORT files)
 set(expected
   "./usr/bin/orvalis -rwxr-xr-x"
   "./usr/bin/orvalis-console -rwxr-xr-x"
+  "./usr/libexec/orvalis/orvalis-factoring-child -rwxr-xr-x"
   "./usr/share/applications/orvalis.desktop -rw-r--r--"
   "./usr/share/doc/orvalis/changelog.Debian.gz -rw-r--r--"
   "./usr/share/doc/orvalis/copyright -rw-r--r--"
@@ -83,8 +84,8 @@ endif()
 # A build with Debian's hardening flags gives programs whose relocations are all
 # bound at start-up (BIND_NOW) and then made read-only (GNU_RELRO).
 if(HARDENED)
-  foreach(program orvalis orvalis-console)
-    execute_process(COMMAND readelf --dynamic --program-headers "${unpacked}/usr/bin/${program}"
+  foreach(program bin/orvalis bin/orvalis-console libexec/orvalis/orvalis-factoring-child)
+    execute_process(COMMAND readelf --dynamic --program-headers "${unpacked}/usr/${program}"
                     OUTPUT_VARIABLE elf RESULT_VARIABLE read)
     if(NOT read EQUAL 0 OR NOT elf MATCHES "BIND_NOW" OR NOT elf MATCHES "GNU_RELRO")
       message(FATAL_ERROR "${program} is not linked with relro and bindnow:\n${elf}")

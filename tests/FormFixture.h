@@ -4,7 +4,7 @@
 
 #include "ui/Orvalis.h"
 #include "search/OrvalisThread.h"
-#include "numbertheory/FactorisationCache.h"
+#include "factoring/FactorisationCache.h"
 #include "tests/support/OnePass.h"
 
 #include <QLocale>

@@ -7,6 +7,7 @@
 #include "tests/support/FindCounter.h"
 #include "numbertheory/DivisorListing.h"
 #include "numbertheory/DivisorScan.h"
+#include "factoring/MersenneFactoring.h"
 #include "numbertheory/MersenneFactorisation.h"
 #include "numbertheory/PassSlices.h"
 
@@ -24,7 +25,7 @@ namespace {
 
 MersenneFactorisation FactorisationOf(unsigned n)
 {
-    auto checked = MersenneFactorisation::Checked(n, MersenneFactorisation::Factor(n).value());
+    auto checked = MersenneFactorisation::Checked(n, MersenneFactoring::Factor(n).value());
     return std::move(checked).value();
 }
 
@@ -314,7 +315,7 @@ void DivisorListingTest::wrongFactorListsAreRefused()
     FactorList claimed;
     for (int p : primes) claimed.push_back({Whole(p), 1});
     QVERIFY(!MersenneFactorisation::Checked(static_cast<unsigned>(n), claimed).has_value());
-    QVERIFY(MersenneFactorisation::Checked(static_cast<unsigned>(n), MersenneFactorisation::Factor(n).value()).has_value());
+    QVERIFY(MersenneFactorisation::Checked(static_cast<unsigned>(n), MersenneFactoring::Factor(n).value()).has_value());
 }
 
 void DivisorListingTest::exactPastTheScansReach_data()
@@ -355,10 +356,10 @@ void DivisorListingTest::exactPastTheScansReach()
 void DivisorListingTest::mersennePrimesAndExponentsPast276()
 {
     // 2^280 − 1: 24 cyclotomic parts, factored in a fraction of a second.
-    QVERIFY(MersenneFactorisation::Checked(280, MersenneFactorisation::Factor(280).value()).has_value());
+    QVERIFY(MersenneFactorisation::Checked(280, MersenneFactoring::Factor(280).value()).has_value());
     QVERIFY(MersenneFactorisation::LucasLehmer(127));
     QVERIFY(!MersenneFactorisation::LucasLehmer(67));
-    const FactorList mersenne127 = MersenneFactorisation::Factor(127).value();
+    const FactorList mersenne127 = MersenneFactoring::Factor(127).value();
     QCOMPARE(mersenne127.size(), std::size_t{1});
 }
 

@@ -9,9 +9,11 @@
 #include "Watchdog.h"
 
 #include "numbertheory/FactorListText.h"
-#include "numbertheory/FactorisationCache.h"
-#include "numbertheory/FactorisationStore.h"
-#include "numbertheory/FactoringProcess.h"
+#include "factoring/FactorisationCache.h"
+#include "factoring/FactorisationStore.h"
+#include "factoring/FactoringChild.h"
+#include "factoring/FactoringProcess.h"
+#include "factoring/MersenneFactoring.h"
 #include "numbertheory/KnownFactorisations.h"
 
 #include <QFile>
@@ -90,7 +92,7 @@ struct FaultySources {
             case Fault::KilledEveryTime: return {FactoringStatus::Killed, {}};
             case Fault::BeyondBudget: return {FactoringStatus::BeyondBudget, {}};
             case Fault::WrongClaim: return {FactoringStatus::Factored, {{7, 1}, {4681, 1}}};
-            default: return MersenneFactorisation::Attempt(exponent);
+            default: return MersenneFactoring::Attempt(exponent);
             }
         };
         if (fault == Fault::NoThread)
@@ -173,7 +175,7 @@ std::vector<pid_t> FactoringChildren()
         fields >> state >> parent;
         if (parent != getpid() || state == 'Z') continue;
         const std::string arguments = ProcessFile(directory + "/cmdline");
-        if (arguments.find("--orvalis-factoring-child") != std::string::npos) children.push_back(pid);
+        if (arguments.rfind("orvalis-factoring-child", 0) == 0) children.push_back(pid);
     }
     closedir(processes);
     return children;
@@ -503,7 +505,7 @@ void FactorisationCacheTest::accidentalFailureIsTriedAgain()
         const auto asked = std::make_shared<std::atomic<int>>(0);
         made.factor = [failing, asked](unsigned exponent, const FactoringProcess::Wanted& wanted) {
             if (exponent != kExponent) return failing(exponent, wanted);
-            return ++*asked == 1 ? failing(exponent, wanted) : MersenneFactorisation::Attempt(exponent);
+            return ++*asked == 1 ? failing(exponent, wanted) : MersenneFactoring::Attempt(exponent);
         };
         FactorisationCache cache(std::move(made));
         QCOMPARE(AwaitAnswer(cache, kExponent).outcome, Outcome::Unavailable);
@@ -551,7 +553,7 @@ void FactorisationCacheTest::processesSharingTheStoreAgree()
         FactorisationCache::Sources sources = FactorisationCache::ProgramSources();
         sources.store = store;
         sources.factor = [](unsigned n, const FactoringProcess::Wanted&) {
-            return n > kLast ? FactoringAttempt{FactoringStatus::Failed, {}} : MersenneFactorisation::Attempt(n);
+            return n > kLast ? FactoringAttempt{FactoringStatus::Failed, {}} : MersenneFactoring::Attempt(n);
         };
         FactorisationCache cache(std::move(sources));
         int ready = 0;
@@ -714,7 +716,7 @@ void FactorisationCacheTest::easyExponentsNeedNoChild()
     Watchdog watchdog("factoring without a child");
     for (unsigned n = 1; n <= 130; ++n) {
         bool childAsked = false;
-        FactoringAttempt attempt = MersenneFactorisation::Attempt(n, FactoringProcess::kBudgetSeconds, [&] {
+        FactoringAttempt attempt = MersenneFactoring::Attempt(n, FactoringProcess::kBudgetSeconds, [&] {
             childAsked = true;
             return false;
         });
@@ -762,7 +764,7 @@ void FactorisationCacheTest::tableClaimIsUsedOnlyOnceChecked()
     sources.factor = [calls](unsigned exponent, const FactoringProcess::Wanted&) {
         if (exponent != kTableExponent) return FactoringAttempt{FactoringStatus::Failed, {}};
         ++*calls;
-        return MersenneFactorisation::Attempt(exponent);
+        return MersenneFactoring::Attempt(exponent);
     };
     FactorisationCache cache(std::move(sources));
     const auto refused = std::make_shared<std::atomic<int>>(0);
@@ -856,7 +858,7 @@ void FactorisationCacheTest::childKilledFromOutsideIsStartedAgain()
     sources.factor = [calls, kills, signalNumber](unsigned exponent, const FactoringProcess::Wanted& wanted) {
         if (exponent != kHardExponent) return FactoringAttempt{FactoringStatus::Failed, {}};
         ++*calls;
-        return MersenneFactorisation::Attempt(exponent, FactoringProcess::kBudgetSeconds, [&] {
+        return MersenneFactoring::Attempt(exponent, FactoringProcess::kBudgetSeconds, [&] {
             if (kills->load() == 0)
                 for (const pid_t child : FactoringChildren())
                     kills->fetch_add(kill(child, signalNumber) == 0 ? 1 : 0);
@@ -929,7 +931,7 @@ void FactorisationCacheTest::cacheDestroyedWhileFactoringEndsItsChild()
 void FactorisationCacheTest::childStartedByHandSaysWhyItWillNotRun_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("nothing after the option") << QStringList{};
+    QTest::newRow("no arguments") << QStringList{};
     QTest::newRow("no budget") << QStringList{"1"};
     QTest::newRow("a parent that is not a number") << QStringList{"me", "10", "15"};
     QTest::newRow("a budget past 2^32") << QStringList{"1", "99999999999", "15"};
@@ -937,9 +939,8 @@ void FactorisationCacheTest::childStartedByHandSaysWhyItWillNotRun_data()
     QTest::newRow("not started by the parent it names") << QStringList{"1", "10", "15"};
 }
 
-// The factoring child's option given by hand (the test's own image holds the
-// child's entry, as the programs do): one line on standard error saying why,
-// exit status 4, nothing factored.
+// The factoring child started by hand, as the programs find it: one line on
+// standard error saying why, exit status 4, nothing factored.
 void FactorisationCacheTest::childStartedByHandSaysWhyItWillNotRun()
 {
     QFETCH(QStringList, arguments);
@@ -953,13 +954,15 @@ void FactorisationCacheTest::childStartedByHandSaysWhyItWillNotRun()
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, output.constData(), O_WRONLY | O_CREAT, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, error.constData(), O_WRONLY | O_CREAT, 0600);
-    std::vector<std::string> words{"orvalis-test", "--orvalis-factoring-child"};
+    const std::optional<std::string> program = FactoringChild::ProgramPath();
+    QVERIFY(program);
+    std::vector<std::string> words{"orvalis-factoring-child"};
     for (const QString& argument : arguments) words.push_back(argument.toStdString());
     std::vector<char*> pointers;
     for (std::string& word : words) pointers.push_back(word.data());
     pointers.push_back(nullptr);
     pid_t child = -1;
-    const int failed = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, pointers.data(), environ);
+    const int failed = posix_spawn(&child, program->c_str(), &actions, nullptr, pointers.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     QCOMPARE(failed, 0);
     int status = 0;
@@ -969,7 +972,7 @@ void FactorisationCacheTest::childStartedByHandSaysWhyItWillNotRun()
     QCOMPARE(WEXITSTATUS(status), 4);
     QVERIFY(ReadFile(directory.filePath("output")).isEmpty());
     const QByteArray said = ReadFile(directory.filePath("error"));
-    QVERIFY2(said.startsWith("orvalis: --orvalis-factoring-child ") && said.endsWith("\n") && said.count('\n') == 1,
+    QVERIFY2(said.startsWith("orvalis-factoring-child: ") && said.endsWith("\n") && said.count('\n') == 1,
              said.constData());
 }
 

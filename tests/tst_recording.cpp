@@ -7,6 +7,7 @@
 #include "FormFixture.h"
 #include "LinearDuplicateRule.h"
 
+#include "factoring/MersenneFactoring.h"
 #include "numbertheory/DivisorListing.h"
 #include "numbertheory/PassSlices.h"
 
@@ -18,7 +19,7 @@ namespace {
 
 MersenneFactorisation FactorisationOf(unsigned n)
 {
-    auto checked = MersenneFactorisation::Checked(n, MersenneFactorisation::Factor(n).value());
+    auto checked = MersenneFactorisation::Checked(n, MersenneFactoring::Factor(n).value());
     return std::move(checked).value();
 }
 

@@ -5,7 +5,7 @@
 #include "FormFixture.h"
 #include "Watchdog.h"
 
-#include "numbertheory/FactorisationCache.h"
+#include "factoring/FactorisationCache.h"
 
 #include <QElapsedTimer>
 

@@ -11,7 +11,7 @@
 #include "ui/PassTooltips.h"
 #include "ui/PassWaitDisplay.h"
 #include "ui/Version.h"
-#include "numbertheory/FactorisationCache.h"
+#include "factoring/FactorisationCache.h"
 #include "numbertheory/PassSlices.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // Nothing here allocates once installed: the reserve is one anonymous mapping,
 // inaccessible and so never backed by memory, that counts only against the
 // address-space limit, and the last words are formatted at installation.
-#include "numbertheory/AllocationReserve.h"
+#include "platform/AllocationReserve.h"
 
 #include <flint/flint.h>
 #include <gmp.h>

@@ -3,7 +3,7 @@
 //
 // PARI factors in memory (trial division, Pollard rho, ECM, its quadratic sieve)
 // and writes no file. It runs in a child process that does nothing else, the
-// program's own image started afresh with a command line of its own: the child
+// program's own factoring child (FactoringChild), a small program of its own: the child
 // alone holds PARI's state and memory, so every byte goes back to the system when
 // it exits, any failure of PARI (an error, a crash, memory exhausted) ends only the
 // child, and the budget is the kernel's processor-time limit, which ends the child
@@ -21,16 +21,12 @@
 // child's own side is FactoringChild.
 #pragma once
 
+#include "numbertheory/FactorList.h"
 #include "numbertheory/WholeNumber.h"
 
 #include <functional>
 #include <vector>
 
-struct PrimePower {
-    Whole prime;
-    unsigned exponent;
-};
-using FactorList = std::vector<PrimePower>;
 
 enum class FactoringStatus {
     Factored,     // the factor list is PARI's claim

@@ -1,6 +1,7 @@
 // The cache's entries, its factoring threads, what is wanted, and the polling wait.
-#include "numbertheory/FactorisationCache.h"
+#include "factoring/FactorisationCache.h"
 
+#include "factoring/MersenneFactoring.h"
 #include "numbertheory/KnownFactorisations.h"
 
 #include <chrono>
@@ -20,7 +21,7 @@ FactorisationCache::Sources FactorisationCache::ProgramSources()
     const KnownFactorisations& table = KnownFactorisations::Embedded();
     return {[&table](unsigned exponent) { return table.Claim(exponent); },
             [](unsigned exponent, const FactoringProcess::Wanted& wanted) {
-                return MersenneFactorisation::Attempt(exponent, FactoringProcess::kBudgetSeconds, wanted);
+                return MersenneFactoring::Attempt(exponent, FactoringProcess::kBudgetSeconds, wanted);
             },
             [](std::function<void(std::stop_token)> work) { return std::jthread(std::move(work)); },
             FactorisationStore::User()};

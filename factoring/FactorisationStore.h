@@ -9,7 +9,7 @@
 // base itself.
 #pragma once
 
-#include "numbertheory/FactoringProcess.h"
+#include "factoring/FactoringProcess.h"
 
 #include <optional>
 #include <string>

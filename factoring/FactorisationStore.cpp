@@ -1,8 +1,8 @@
 // Finding the cache directory, reading a record as the untrusted input it is,
 // writing one whole, and sweeping away what writers that ended mid-write left.
-#include "numbertheory/FactorisationStore.h"
+#include "factoring/FactorisationStore.h"
 
-#include "numbertheory/Descriptor.h"
+#include "factoring/Descriptor.h"
 #include "numbertheory/FactorListText.h"
 
 #include <dirent.h>

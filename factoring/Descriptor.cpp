@@ -1,5 +1,5 @@
 // Owned descriptors, and whole writes and reads through EINTR and short counts.
-#include "numbertheory/Descriptor.h"
+#include "factoring/Descriptor.h"
 
 #include <unistd.h>
 

@@ -1,9 +1,10 @@
-// The child process: recognised by its command line before main runs, limited in
-// processor time and memory, it factors its numbers with PARI and writes the prime
-// powers to its report descriptor.
-#include "numbertheory/FactoringChild.h"
+// The factoring child, a program of its own that orvalis and orvalis-console start:
+// limited in processor time and memory, it factors its numbers with PARI and
+// writes the prime powers to its report descriptor. It links PARI and the C++
+// library, and nothing of the programs that start it.
+#include "factoring/FactoringChild.h"
 
-#include "numbertheory/Descriptor.h"
+#include "factoring/Descriptor.h"
 
 #include <pari/pari.h>
 
@@ -19,7 +20,9 @@
 #include <cstring>
 #include <optional>
 #include <signal.h>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -42,14 +45,12 @@ constexpr bool kDataLimited = true;
 // PARI's table of small primes, for its trial division: its default.
 constexpr ulong kPariPrimeLimit = 500000;
 
-constexpr char kChildOption[] = "--orvalis-factoring-child";
-
 // A child started otherwise than by its parent's spawn (by hand): why it will not
 // run, on standard error (which is /dev/null in a child its parent started).
 [[noreturn]] void Refuse(std::string_view why)
 {
-    const std::string line = "orvalis: --orvalis-factoring-child is the program's own factoring process and "
-                             "runs only as its parent starts it: " + std::string(why) + '\n';
+    const std::string line = "orvalis-factoring-child: the factoring process of orvalis and orvalis-console "
+                             "runs only as they start it: " + std::string(why) + '\n';
     WriteAll(STDERR_FILENO, line);
     _exit(FactoringChild::kBadArguments);
 }
@@ -148,30 +149,15 @@ bool IsPlainDecimal(const char* word)
     Refuse("it takes <parent pid> <budget seconds> <number>..., each a plain decimal number");
 }
 
-// The C library runs .init_array's functions with the program's arguments: the
-// child is recognised here, before main and before anything else of the program
-// runs.
-void RunIfFactoringChild(int argc, char** argv, char**)
-{
-    if (argc < 2 || std::strcmp(argv[1], kChildOption) != 0) return;
-    if (argc < 4) RefuseArguments();
-    const std::optional<unsigned long> parent = Decimal(argv[2], INT_MAX);
-    const std::optional<unsigned long> budget = Decimal(argv[3], UINT_MAX - 1);
-    if (!parent || !budget || !std::all_of(argv + 4, argv + argc, IsPlainDecimal)) RefuseArguments();
-    RunChild(std::vector<std::string>(argv + 4, argv + argc), static_cast<pid_t>(*parent),
-             static_cast<unsigned>(*budget));
-}
-
-[[gnu::section(".init_array"), gnu::used]] void (*const kFactoringChildEntry)(int, char**, char**) =
-    RunIfFactoringChild;
-
 } // namespace
 
-std::vector<std::string> FactoringChild::ChildArguments(const std::vector<std::string>& decimals, pid_t parent,
-                                                        unsigned budgetSeconds)
+// The command line: <parent pid> <budget seconds> <number>...
+int main(int argc, char** argv)
 {
-    std::vector<std::string> words{"orvalis-factoring", kChildOption, std::to_string(parent),
-                                   std::to_string(budgetSeconds)};
-    words.insert(words.end(), decimals.begin(), decimals.end());
-    return words;
+    if (argc < 3) RefuseArguments();
+    const std::optional<unsigned long> parent = Decimal(argv[1], INT_MAX);
+    const std::optional<unsigned long> budget = Decimal(argv[2], UINT_MAX - 1);
+    if (!parent || !budget || !std::all_of(argv + 3, argv + argc, IsPlainDecimal)) RefuseArguments();
+    RunChild(std::vector<std::string>(argv + 3, argv + argc), static_cast<pid_t>(*parent),
+             static_cast<unsigned>(*budget));
 }

@@ -1,10 +1,10 @@
 // The parent's side of the factoring child: its turn, its start, reading its report
 // through a pipe, and how its end is read. The child's side is FactoringChild.
-#include "numbertheory/FactoringProcess.h"
+#include "factoring/FactoringProcess.h"
 
-#include "numbertheory/Descriptor.h"
+#include "factoring/Descriptor.h"
 #include "numbertheory/FactorListText.h"
-#include "numbertheory/FactoringChild.h"
+#include "factoring/FactoringChild.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -169,7 +169,8 @@ public:
     // descriptors are opened on /dev/null), every signal at its default and none
     // blocked, whatever the program inherited or set, and the kept environment
     // only; none when it could not be started, errno then telling why.
-    static std::optional<Child> Spawn(const std::vector<std::string>& decimals, int report, unsigned budgetSeconds);
+    static std::optional<Child> Spawn(const std::string& program, const std::vector<std::string>& decimals, int report,
+                                      unsigned budgetSeconds);
 
     Child(Child&& other) noexcept : pidfd_(std::move(other.pidfd_)), reaped_(other.reaped_) {}
     Child& operator=(Child&&) = delete;
@@ -215,7 +216,8 @@ bool Child::StoppedTooLong()
     return stoppedSince_ && std::chrono::steady_clock::now() - *stoppedSince_ > kLongestStop;
 }
 
-std::optional<Child> Child::Spawn(const std::vector<std::string>& decimals, int report, unsigned budgetSeconds)
+std::optional<Child> Child::Spawn(const std::string& program, const std::vector<std::string>& decimals, int report,
+                                  unsigned budgetSeconds)
 {
     std::vector<std::string> words = FactoringChild::ChildArguments(decimals, getpid(), budgetSeconds);
     std::vector<char*> arguments = NullTerminated(words);
@@ -237,7 +239,7 @@ std::optional<Child> Child::Spawn(const std::vector<std::string>& decimals, int 
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     LetChildrenBeWaitedFor();
     pid_t pid = -1;
-    const int failed = posix_spawn(&pid, "/proc/self/exe", &actions, &attributes, arguments.data(), variables.data());
+    const int failed = posix_spawn(&pid, program.c_str(), &actions, &attributes, arguments.data(), variables.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (failed) {
@@ -335,13 +337,12 @@ unsigned ProductBits(const std::vector<Whole>& numbers)
     return static_cast<unsigned>(bits);
 }
 
-// Why no child could be started, from the error of its start: the program that
-// becomes the child is reached through /proc, and a process beyond the user's
-// limit is refused with EAGAIN.
+// Why no child could be started: its program is found through /proc, and a process
+// beyond the user's limit is refused with EAGAIN.
 FactoringStatus NotStartedStatus(int error)
 {
     if (error == EAGAIN) return FactoringStatus::NoProcess;
-    if (error == ENOENT || access("/proc/self/exe", F_OK) != 0) return FactoringStatus::NoProc;
+    if (access("/proc/self/exe", F_OK) != 0) return FactoringStatus::NoProc;
     return FactoringStatus::NotStarted;
 }
 
@@ -361,9 +362,11 @@ FactoringAttempt FactoringProcess::Factor(const std::vector<Whole>& numbers, uns
     if (!turn.Taken()) return {FactoringStatus::Abandoned, {}};
     std::vector<std::string> decimals;
     for (const Whole& number : numbers) decimals.push_back(number.get_str());
+    const std::optional<std::string> program = FactoringChild::ProgramPath();
+    if (!program) return {NotStartedStatus(ENOENT), {}};
     std::optional<Pipe> report = AboveStandardPipe();
     if (!report) return {FactoringStatus::Failed, {}};
-    std::optional<Child> child = Child::Spawn(decimals, report->writing.Get(), budgetSeconds);
+    std::optional<Child> child = Child::Spawn(*program, decimals, report->writing.Get(), budgetSeconds);
     const int spawnError = errno;
     report->writing.Close();
     if (!child) return {NotStartedStatus(spawnError), {}};

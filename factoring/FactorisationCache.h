@@ -21,7 +21,7 @@
 // accident is tried again when next asked for.
 #pragma once
 
-#include "numbertheory/FactorisationStore.h"
+#include "factoring/FactorisationStore.h"
 #include "numbertheory/MersenneFactorisation.h"
 
 #include <chrono>

@@ -37,6 +37,8 @@ std::string ConsoleRun::UnavailableWhy(FactorisationCache::Reason reason)
     case FactorisationCache::Reason::Refused: return "the factors claimed for it failed their check";
     case FactorisationCache::Reason::BeyondBudget: return "factoring it took more than its processor time";
     case FactorisationCache::Reason::NoProc: return "no factoring process can start, as /proc is not mounted";
+    case FactorisationCache::Reason::NoProgram:
+        return "no factoring process can start, as orvalis-factoring-child is not installed beside the program";
     case FactorisationCache::Reason::NoProcess:
         return "no factoring process can start within the limit of processes (ulimit -u)";
     case FactorisationCache::Reason::Killed:

@@ -337,13 +337,17 @@ unsigned ProductBits(const std::vector<Whole>& numbers)
     return static_cast<unsigned>(bits);
 }
 
-// Why no child could be started: its program is found through /proc, and a process
-// beyond the user's limit is refused with EAGAIN.
+// Why the child's program was not found: it is looked for through /proc.
+FactoringStatus NoProgramStatus()
+{
+    return access("/proc/self/exe", F_OK) != 0 ? FactoringStatus::NoProc : FactoringStatus::NoProgram;
+}
+
+// Why a child could not be spawned: a process beyond the user's limit is refused
+// with EAGAIN.
 FactoringStatus NotStartedStatus(int error)
 {
-    if (error == EAGAIN) return FactoringStatus::NoProcess;
-    if (access("/proc/self/exe", F_OK) != 0) return FactoringStatus::NoProc;
-    return FactoringStatus::NotStarted;
+    return error == EAGAIN ? FactoringStatus::NoProcess : FactoringStatus::NotStarted;
 }
 
 FactoringAttempt ParsedReport(const std::string& report, const std::vector<Whole>& numbers)
@@ -363,7 +367,7 @@ FactoringAttempt FactoringProcess::Factor(const std::vector<Whole>& numbers, uns
     std::vector<std::string> decimals;
     for (const Whole& number : numbers) decimals.push_back(number.get_str());
     const std::optional<std::string> program = FactoringChild::ProgramPath();
-    if (!program) return {NotStartedStatus(ENOENT), {}};
+    if (!program) return {NoProgramStatus(), {}};
     std::optional<Pipe> report = AboveStandardPipe();
     if (!report) return {FactoringStatus::Failed, {}};
     std::optional<Child> child = Child::Spawn(*program, decimals, report->writing.Get(), budgetSeconds);

@@ -32,7 +32,8 @@ enum class FactoringStatus {
     Factored,     // the factor list is PARI's claim
     BeyondBudget, // the child used up its processor time or its memory
     Failed,       // it ended otherwise than with a factor list
-    NoProc,       // no child process: /proc, through which it is started, is not mounted
+    NoProc,       // no child process: /proc, through which its program is found, is not mounted
+    NoProgram,    // no child process: its program is not beside the running one
     NoProcess,    // no child process: the processes limit (ulimit -u) allows no more
     NotStarted,   // no child process, for another reason
     Killed,       // a signal it did not ask for ended it (another process, the kernel

@@ -248,6 +248,7 @@ std::optional<FactorisationCache::Resolution> FactorisationCache::Resolve(unsign
     case FactoringStatus::Abandoned: return std::nullopt;
     case FactoringStatus::BeyondBudget: return Resolution{nullptr, Reason::BeyondBudget};
     case FactoringStatus::NoProc: return Resolution{nullptr, Reason::NoProc};
+    case FactoringStatus::NoProgram: return Resolution{nullptr, Reason::NoProgram};
     case FactoringStatus::NoProcess: return Resolution{nullptr, Reason::NoProcess};
     case FactoringStatus::Killed: return Resolution{nullptr, Reason::Killed};
     case FactoringStatus::NotStarted:

@@ -59,6 +59,7 @@ public:
         Refused,      // a factor list failed the check (or was withheld)
         BeyondBudget, // factoring took more than its processor time
         NoProc,       // no factoring process: /proc is not mounted
+        NoProgram,    // no factoring process: its program is not installed beside this one
         NoProcess,    // no factoring process: the processes limit allows no more
         Killed,       // every factoring process started was killed from outside
         Failed,       // no thread, a process that failed, an exception

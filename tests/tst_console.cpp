@@ -238,6 +238,7 @@ private slots:
     void progressLineWaitsForAnEstimate();
     void endsBeforeAPassBeyondReach_data();
     void endsBeforeAPassBeyondReach();
+    void passNeedingAMissingChildSaysWhy();
     void beyondReachTakesOnlyAWholeNumber_data();
     void beyondReachTakesOnlyAWholeNumber();
     void progressLineSaysAPassCannotEnd();
@@ -697,6 +698,30 @@ void ConsoleTest::endsBeforeAPassBeyondReach()
     QVERIFY2(report.startsWith(QStringLiteral("orvalis-console: the pass of n = 9 cannot be finished: "))
                  && report.contains(QStringLiteral("factored (the factors claimed for it failed their check)"))
                  && report.contains(QStringLiteral("128 bits")),
+             qPrintable(message));
+}
+
+// A console installed without its factoring child (here, a copy alone in a
+// folder): a pass that needs the child (2^1207 - 1 is in no table and has a hard
+// part) cannot be finished, and its line says that the child's program is missing.
+void ConsoleTest::passNeedingAMissingChildSaysWhy()
+{
+    QTemporaryDir folder;
+    const QString lone = folder.filePath(QStringLiteral("orvalis-console"));
+    QVERIFY(QFile::copy(QStringLiteral(ORVALIS_CONSOLE), lone));
+    QTemporaryDir cacheHome;
+    QProcessEnvironment environment = withoutDisplay();
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), cacheHome.path());
+    QProcess console;
+    console.setProcessEnvironment(environment);
+    console.start(lone, {"--from", "1207", "--to", "1207", "--workers", "1"});
+    QVERIFY(console.waitForFinished(kGenerousWait));
+    QCOMPARE(console.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(console.exitCode(), 3);
+    const QString message = QString::fromUtf8(console.readAllStandardError());
+    QVERIFY2(message.contains(QStringLiteral("the pass of n = 1207 cannot be finished: 2^1207 - 1 could not be factored "
+                                             "(no factoring process can start, as orvalis-factoring-child is not "
+                                             "installed beside the program)")),
              qPrintable(message));
 }
 

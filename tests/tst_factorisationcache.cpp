@@ -56,6 +56,7 @@ enum class Fault {
     ThrowingFactoriser, // the factoriser throws
     FailedFactoriser,  // PARI's child ended without a list
     NoProc,            // no child can start, /proc not being mounted
+    NoProgram,         // no child can start, its program not being installed
     NoProcess,         // no child can start within the processes limit
     KilledEveryTime,   // each child started is killed from outside
     BeyondBudget,      // PARI's child used up its processor time
@@ -88,6 +89,7 @@ struct FaultySources {
             case Fault::ThrowingFactoriser: throw std::bad_alloc();
             case Fault::FailedFactoriser: return {FactoringStatus::Failed, {}};
             case Fault::NoProc: return {FactoringStatus::NoProc, {}};
+            case Fault::NoProgram: return {FactoringStatus::NoProgram, {}};
             case Fault::NoProcess: return {FactoringStatus::NoProcess, {}};
             case Fault::KilledEveryTime: return {FactoringStatus::Killed, {}};
             case Fault::BeyondBudget: return {FactoringStatus::BeyondBudget, {}};
@@ -334,6 +336,7 @@ void FactorisationCacheTest::faultEndsInTheFallbackOrAProof_data()
     QTest::newRow("factoriser throws") << Fault::ThrowingFactoriser << Outcome::Unavailable << Reason::Failed << 1 << false;
     QTest::newRow("factoring process fails") << Fault::FailedFactoriser << Outcome::Unavailable << Reason::Failed << 1 << false;
     QTest::newRow("no /proc") << Fault::NoProc << Outcome::Unavailable << Reason::NoProc << 1 << false;
+    QTest::newRow("no child program") << Fault::NoProgram << Outcome::Unavailable << Reason::NoProgram << 1 << false;
     QTest::newRow("processes limit") << Fault::NoProcess << Outcome::Unavailable << Reason::NoProcess << 1 << false;
     QTest::newRow("killed at every start") << Fault::KilledEveryTime << Outcome::Unavailable << Reason::Killed
                                            << FactorisationCache::kChildStarts << false;
@@ -497,7 +500,7 @@ void FactorisationCacheTest::abandonedTemporaryFileIsSwept()
 void FactorisationCacheTest::accidentalFailureIsTriedAgain()
 {
     Watchdog watchdog("asking again after failures");
-    for (const Fault fault : {Fault::FailedFactoriser, Fault::NoProc, Fault::NoProcess, Fault::BeyondBudget}) {
+    for (const Fault fault : {Fault::FailedFactoriser, Fault::NoProc, Fault::NoProgram, Fault::NoProcess, Fault::BeyondBudget}) {
         QTemporaryDir directory;
         FaultySources sources{fault, directory.path()};
         FactorisationCache::Sources made = sources.Make();

@@ -17,6 +17,8 @@ AnsiString UnavailableWhy(FactorisationCache::Reason reason)
         return "разложение не уложилось в отведённое ему процессорное время"_a;
     case FactorisationCache::Reason::NoProc:
         return "процесс разложения не может запуститься: не смонтирована файловая система /proc"_a;
+    case FactorisationCache::Reason::NoProgram:
+        return "процесс разложения не может запуститься: рядом с программой нет orvalis-factoring-child"_a;
     case FactorisationCache::Reason::NoProcess:
         return "процесс разложения не может запуститься: исчерпан предел числа процессов (ulimit -u)"_a;
     case FactorisationCache::Reason::Killed:

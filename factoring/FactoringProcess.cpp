@@ -29,8 +29,8 @@
 namespace {
 
 // How often a parent waiting for its turn or its child asks whether the answer
-// is still wanted.
-constexpr int kWantedPollMilliseconds = 20;
+// is still wanted, in poll's milliseconds.
+constexpr int kWantedPollMilliseconds = static_cast<int>(FactoringProcess::kStopPollInterval.count());
 // What the processor time the kernel reports of an ended child may fall short of the
 // limit that ended it: its user and system times come truncated to microseconds
 // each, and split from the total by sampling.
@@ -64,7 +64,7 @@ public:
                 return false;
             }
             if (!busy_ && waiting_.front() == ticket) break;
-            changed_.wait_for(lock, std::chrono::milliseconds(kWantedPollMilliseconds));
+            changed_.wait_for(lock, FactoringProcess::kStopPollInterval);
         }
         waiting_.pop_front();
         busy_ = true;

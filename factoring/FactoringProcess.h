@@ -24,6 +24,7 @@
 #include "numbertheory/FactorList.h"
 #include "numbertheory/WholeNumber.h"
 
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -53,6 +54,12 @@ public:
     // past the factoring's reach costs a pass a wait, then the scan, never a wait
     // without end.
     static constexpr unsigned kBudgetSeconds = 600;
+
+    // How often whoever waits in a pass's life (a worker for its factorisation or
+    // for Stop, the factoring for its turn or its child) asks whether it is still
+    // wanted, where no wake-up can tell it: a Stop is heard within this, far inside
+    // the second a person allows it, and the polls cost nothing.
+    static constexpr std::chrono::milliseconds kStopPollInterval{20};
 
     // Whether the answer is still wanted; asked while waiting for the turn and
     // while the child runs.

@@ -124,7 +124,13 @@ FactorisationCache::Answer FactorisationCache::Await(unsigned exponent, const st
     if (entry->second.done) StartLocked(fetchedAhead_);
     ++entry->second.waiters;
     while (!entry->second.done) {
-        if (!keepWaiting()) {
+        // The caller's condition is its own: asked without the cache's lock, which
+        // the factoring thread needs to settle the entry meanwhile.
+        lock.unlock();
+        const bool waitOn = keepWaiting();
+        lock.lock();
+        if (entry->second.done) break;
+        if (!waitOn) {
             --entry->second.waiters;
             return {Outcome::Stopped, nullptr};
         }

@@ -39,10 +39,8 @@
 
 class FactorisationCache {
 public:
-    // How often a worker with nothing to search looks at its stop condition, here
-    // and wherever else it waits: a Stop is heard within this, far inside the
-    // second a person allows it, and the polls cost nothing.
-    static constexpr std::chrono::milliseconds kStopPollInterval{20};
+    // How often a waiting worker looks at its stop condition.
+    static constexpr std::chrono::milliseconds kStopPollInterval = FactoringProcess::kStopPollInterval;
 
     static FactorisationCache& Shared();
 

@@ -103,8 +103,7 @@ void ThreadClass::ShowVerdict()
 {
     SearchWindow* form = MainForm;
     DrawReports(*form); // the last find is on the displays before the verdict
-    if (!form->Started || Search_Number != form->Search_Number) return;
-    if (form->Result_Shown) return;
+    if (!OfTheRunningPass()) return;
     form->Result_Shown = true;
 
     Extended total = 0;
@@ -132,8 +131,7 @@ void ThreadClass::ShowVerdict()
 bool ThreadClass::OfTheRunningPass() const
 {
     const SearchWindow* form = MainForm;
-    return form->Started && Search_Number == form->Search_Number && !form->Result_Shown
-        && form->Threads.at(Thread_Num) == this;
+    return form->PassRunning() && Search_Number == form->Search_Number && form->Threads.at(Thread_Num) == this;
 }
 
 void ThreadClass::ShowBeyondReach()

@@ -93,6 +93,10 @@ public:
     // Each worker's rate of finds, sampled each time the reports are drawn.
     std::array<FindsRate, kMaxWorkers> Finds_Rates{};
 
+    // Whether a pass of the running search is under way: its workers are made and no
+    // verdict has closed it. Whatever tells of the running pass asks this.
+    bool PassRunning() const { return Started && !Result_Shown && Threads[0] != nullptr; }
+
     // The displays the reports write; each is called on the interface thread only.
     // A report waits to be drawn: the window has ThreadClass::DrawReports run at
     // its next frame.

@@ -48,14 +48,8 @@ void TPassTooltips::DescribeControls()
 AnsiString TPassTooltips::LiveText(const QWidget* control) const
 {
     const AnsiString description = control == form_.ProgressBar1 ? kGaugeTip : kTimeTip;
-    if (!PassRunning()) return description;
+    if (!form_.PassRunning()) return description;
     return description + "\n"_a + PassLines();
-}
-
-// From the pass's launch until its verdict, while the search is not stopped.
-bool TPassTooltips::PassRunning() const
-{
-    return form_.Started && !form_.Result_Shown && form_.Threads[0] != nullptr;
 }
 
 AnsiString TPassTooltips::PassLines() const

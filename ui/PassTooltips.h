@@ -36,7 +36,6 @@ protected:
 
 private:
     void DescribeControls();
-    bool PassRunning() const;
     AnsiString PassLines() const;
     void ShowFor(QWidget* control, QPoint globalPosition);
     void Refresh();

@@ -33,7 +33,7 @@ void TPassWaitDisplay::Watch()
 // factorisation is shown until the pass's first report takes over.
 void TPassWaitDisplay::Refresh()
 {
-    if (!form_.Started || form_.Result_Shown || !form_.Threads[0]) return refresh_.stop();
+    if (!form_.PassRunning()) return refresh_.stop();
     const TDateTime now = Now();
     if (form_.Outlook.BeyondReach()) return form_.Time_ST->SetCaption(form_.Outlook.EndlessCaption(now - form_.Start_Time));
     if (form_.Progress_Shown) return refresh_.stop();

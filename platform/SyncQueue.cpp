@@ -55,18 +55,32 @@ struct alignas(kCacheLine) RequestQueue {
     // look at the queue once more, under the mutex, before it leaves.
     bool serverPresent = false;
 };
-RequestQueue gQueue;
 
 // An exception that ended a worker, on its way to the event loop.
 struct HandedOverError {
     ErrorRoute route;
     std::exception_ptr error;
 };
-// Guarded by gQueue.mutex; apart from its line, as it changes once a worker.
-alignas(kCacheLine) std::deque<HandedOverError> gErrors;
 
-// A request is queued or a thread has ended: what a WaitFor sleeps for.
-alignas(kCacheLine) std::condition_variable gInterfaceWake;
+// What a WaitFor sleeps for: a request queued, or a thread's end. Its own lock and
+// count, apart from the queue's: a worker touches them only while a WaitFor sleeps
+// (sleepers), and a thread's end needs nothing of the queue.
+struct alignas(kCacheLine) InterfaceWake {
+    std::atomic<int> sleepers{0};
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::uint64_t events = 0; // guarded by mutex
+
+    void Notify()
+    {
+        if (sleepers.load() == 0) return;
+        {
+            std::lock_guard lock(mutex);
+            ++events;
+        }
+        changed.notify_all();
+    }
+};
 
 // The event loop's server sleeping for a next request: it says so in sleeping,
 // then sleeps on requestsMade (a futex), which a worker that finds it asleep counts
@@ -76,7 +90,6 @@ struct alignas(kCacheLine) ServerSleep {
     std::atomic<bool> sleeping{false};
     std::atomic<std::uint32_t> requestsMade{0};
 };
-ServerSleep gServerSleep;
 
 // The processors the two sides were last seen on: the event loop's server's (-1
 // while it is away) and that of the worker it served last, for the policy's
@@ -87,7 +100,25 @@ struct alignas(kCacheLine) LastSeen {
     std::atomic<int> serverCpu{-1};
     std::atomic<int> callerCpu{-1};
 };
-LastSeen gSeen;
+
+// The hand-over's whole state, one object: the queue and the errors under its
+// mutex, the server's sleep, the processors last seen, and the wake of a WaitFor.
+// It is made at the first call and lives as long as the process, as a worker may
+// hand over its last call while the program ends.
+struct SyncHub {
+    RequestQueue queue;
+    // Guarded by queue.mutex; apart from its line, as it changes once a worker.
+    alignas(kCacheLine) std::deque<HandedOverError> errors;
+    ServerSleep serverSleep;
+    LastSeen seen;
+    InterfaceWake wake;
+};
+
+SyncHub& Hub()
+{
+    static SyncHub* const hub = new SyncHub;
+    return *hub;
+}
 
 void noteCpu(std::atomic<int>& seen, int cpu)
 {
@@ -108,17 +139,17 @@ constexpr auto kServerStay = std::chrono::milliseconds(2);
 
 bool requestQueued()
 {
-    return gQueue.head.load() != nullptr;
+    return Hub().queue.head.load() != nullptr;
 }
 
 SyncRequest* popRequest()
 {
     if (!requestQueued()) return nullptr; // only the interface thread takes requests out
-    std::lock_guard lock(gQueue.mutex);
-    SyncRequest* request = gQueue.head.load(std::memory_order_relaxed);
+    std::lock_guard lock(Hub().queue.mutex);
+    SyncRequest* request = Hub().queue.head.load(std::memory_order_relaxed);
     if (request) {
-        gQueue.head.store(request->next, std::memory_order_relaxed);
-        if (!request->next) gQueue.tail = nullptr;
+        Hub().queue.head.store(request->next, std::memory_order_relaxed);
+        if (!request->next) Hub().queue.tail = nullptr;
     }
     return request;
 }
@@ -136,7 +167,7 @@ void serve(SyncRequest& request)
         request.error = std::current_exception();
     }
     SyncCaller& caller = *request.caller;
-    noteCpu(gSeen.callerCpu, request.callerCpu);
+    noteCpu(Hub().seen.callerCpu, request.callerCpu);
     request.done.store(true);
     if (caller.sleeping.load()) {
         caller.served.fetch_add(1);
@@ -191,8 +222,8 @@ namespace {
 // Called with the queue's mutex held; true when the caller must post the wake-up.
 bool claimEventLoopWake()
 {
-    if (gQueue.eventLoopWakePending || gQueue.serverPresent || !QCoreApplication::instance()) return false;
-    gQueue.eventLoopWakePending = true;
+    if (Hub().queue.eventLoopWakePending || Hub().queue.serverPresent || !QCoreApplication::instance()) return false;
+    Hub().queue.eventLoopWakePending = true;
     return true;
 }
 
@@ -208,16 +239,16 @@ void wakeEventLoop()
 // the request.
 bool awaitNextRequest(Clock::time_point deadline)
 {
-    if (PollForPartner(gSeen.callerCpu.load(std::memory_order_relaxed), requestQueued)) return true;
+    if (PollForPartner(Hub().seen.callerCpu.load(std::memory_order_relaxed), requestQueued)) return true;
     const auto stay = std::min<Clock::duration>(kServerStay, deadline - Clock::now());
     if (stay <= Clock::duration::zero()) return requestQueued();
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(stay);
     const timespec timeout{static_cast<time_t>(seconds.count()),
                            static_cast<long>(std::chrono::nanoseconds(stay - seconds).count())};
-    gServerSleep.sleeping.store(true);
-    const std::uint32_t seen = gServerSleep.requestsMade.load();
-    if (!requestQueued()) FutexWait(gServerSleep.requestsMade, seen, &timeout);
-    gServerSleep.sleeping.store(false);
+    Hub().serverSleep.sleeping.store(true);
+    const std::uint32_t seen = Hub().serverSleep.requestsMade.load();
+    if (!requestQueued()) FutexWait(Hub().serverSleep.requestsMade, seen, &timeout);
+    Hub().serverSleep.sleeping.store(false);
     return requestQueued();
 }
 
@@ -245,13 +276,13 @@ void deliver(const HandedOverError& handedOver)
 void serveVisit()
 {
     {
-        std::lock_guard lock(gQueue.mutex);
-        gQueue.eventLoopWakePending = false;
-        gQueue.serverPresent = true;
+        std::lock_guard lock(Hub().queue.mutex);
+        Hub().queue.eventLoopWakePending = false;
+        Hub().queue.serverPresent = true;
     }
     const auto deadline = Clock::now() + kVisit;
     for (;;) {
-        noteCpu(gSeen.serverCpu, CurrentCpu());
+        noteCpu(Hub().seen.serverCpu, CurrentCpu());
         // The deadline is read here too: a worker whose next call comes while the
         // server waits keeps the queue from ever holding the calls between two of
         // serveUntil's readings of the clock, and would otherwise hold the visit.
@@ -260,16 +291,16 @@ void serveVisit()
         std::optional<HandedOverError> error;
         bool postWake;
         {
-            std::lock_guard lock(gQueue.mutex);
-            const bool queued = gQueue.head.load(std::memory_order_relaxed) != nullptr;
+            std::lock_guard lock(Hub().queue.mutex);
+            const bool queued = Hub().queue.head.load(std::memory_order_relaxed) != nullptr;
             if (queued && timeLeft && Clock::now() < deadline) continue;
-            gQueue.serverPresent = false;
-            gSeen.serverCpu.store(-1, std::memory_order_relaxed);
-            if (!gErrors.empty()) {
-                error.emplace(std::move(gErrors.front()));
-                gErrors.pop_front();
+            Hub().queue.serverPresent = false;
+            Hub().seen.serverCpu.store(-1, std::memory_order_relaxed);
+            if (!Hub().errors.empty()) {
+                error.emplace(std::move(Hub().errors.front()));
+                Hub().errors.pop_front();
             }
-            postWake = (queued || !gErrors.empty()) && claimEventLoopWake();
+            postWake = (queued || !Hub().errors.empty()) && claimEventLoopWake();
         }
         if (postWake) eventLoopServer()->ScheduleVisit(); // this is the interface thread
         if (error) deliver(*error);
@@ -282,7 +313,7 @@ void serveVisit()
 void awaitServed(SyncCaller& caller, const SyncRequest& request)
 {
     const auto done = [&request] { return request.done.load(); };
-    if (PollForPartner(gSeen.serverCpu.load(std::memory_order_relaxed), done)) return;
+    if (PollForPartner(Hub().seen.serverCpu.load(std::memory_order_relaxed), done)) return;
     caller.sleeping.store(true);
     for (;;) {
         const std::uint32_t seen = caller.served.load();
@@ -299,16 +330,16 @@ void SynchronizeCall(SyncCaller& caller, std::function<void()> method)
     SyncRequest request{std::move(method), &caller, nullptr, CurrentCpu(), false, nullptr};
     bool postWake;
     {
-        std::lock_guard lock(gQueue.mutex);
-        if (gQueue.tail) gQueue.tail->next = &request;
-        else gQueue.head.store(&request);
-        gQueue.tail = &request;
+        std::lock_guard lock(Hub().queue.mutex);
+        if (Hub().queue.tail) Hub().queue.tail->next = &request;
+        else Hub().queue.head.store(&request);
+        Hub().queue.tail = &request;
         postWake = claimEventLoopWake();
     }
-    gInterfaceWake.notify_all();
-    if (gServerSleep.sleeping.load()) {
-        gServerSleep.requestsMade.fetch_add(1);
-        FutexWake(gServerSleep.requestsMade);
+    Hub().wake.Notify();
+    if (Hub().serverSleep.sleeping.load()) {
+        Hub().serverSleep.requestsMade.fetch_add(1);
+        FutexWake(Hub().serverSleep.requestsMade);
     }
     if (postWake) wakeEventLoop();
     awaitServed(caller, request);
@@ -319,8 +350,8 @@ void CheckSynchronize()
 {
     SyncRequest* last;
     {
-        std::lock_guard lock(gQueue.mutex);
-        last = gQueue.tail;
+        std::lock_guard lock(Hub().queue.mutex);
+        last = Hub().queue.tail;
     }
     if (!last) return;
     while (SyncRequest* request = popRequest()) {
@@ -334,9 +365,9 @@ void HandOverError(ErrorRoute route, std::exception_ptr error)
 {
     bool postWake;
     {
-        std::lock_guard lock(gQueue.mutex);
+        std::lock_guard lock(Hub().queue.mutex);
         if (!QCoreApplication::instance()) return;
-        gErrors.push_back({std::move(route), std::move(error)});
+        Hub().errors.push_back({std::move(route), std::move(error)});
         postWake = claimEventLoopWake();
     }
     if (postWake) wakeEventLoop();
@@ -344,29 +375,35 @@ void HandOverError(ErrorRoute route, std::exception_ptr error)
 
 void ThreadEnd::Mark()
 {
-    {
-        std::lock_guard lock(gQueue.mutex);
-        marked_ = true;
-    }
-    gInterfaceWake.notify_all();
+    marked_.store(true);
+    Hub().wake.Notify();
 }
 
 bool ThreadEnd::Marked() const
 {
-    std::lock_guard lock(gQueue.mutex);
-    return marked_;
+    return marked_.load();
 }
 
+// Counted among the wake's sleepers from the first look on, so a worker that queues
+// a request or marks its end after that look bumps the wake's events; the events
+// are read before each look, so a bump between the look and the sleep ends it.
 void ThreadEnd::ServeCallsUntilMarked() const
 {
-    std::unique_lock lock(gQueue.mutex);
-    while (!marked_) {
-        if (!gQueue.head.load(std::memory_order_relaxed)) {
-            gInterfaceWake.wait(lock);
+    InterfaceWake& wake = Hub().wake;
+    ++wake.sleepers;
+    for (;;) {
+        std::uint64_t seen;
+        {
+            std::lock_guard lock(wake.mutex);
+            seen = wake.events;
+        }
+        if (marked_.load()) break;
+        if (requestQueued()) {
+            CheckSynchronize();
             continue;
         }
-        lock.unlock();
-        CheckSynchronize();
-        lock.lock();
+        std::unique_lock lock(wake.mutex);
+        wake.changed.wait(lock, [&] { return wake.events != seen; });
     }
+    --wake.sleepers;
 }

@@ -5,9 +5,9 @@
 // lives on its worker's stack and is linked into the queue, so a call allocates
 // nothing of its own; a worker has at most one request queued, and each worker's
 // calls run in the order it made them. A worker appends its request, wakes the
-// interface thread (a WaitFor sleeping on the queue's condition, the event loop's
-// server if it is sleeping for a next request, and otherwise a visit of the server
-// posted to the event loop unless one is already pending) and waits until its
+// interface thread (a WaitFor sleeping for a call or its thread's end, the event
+// loop's server if it is sleeping for a next request, and otherwise a visit of the
+// server posted to the event loop unless one is already pending) and waits until its
 // request is marked done; serving a call wakes only the worker that made it.
 //
 // The event loop's server serves for a bounded time per visit (kVisit), then gives
@@ -21,7 +21,8 @@
 //
 // A worker's last act, the exception that ended it, travels the same way: a record
 // linked into the queue under its mutex and taken out by the event loop's server,
-// which runs its handler there, never inside a WaitFor.
+// which runs its handler there, never inside a WaitFor. All of this state is one
+// object of SyncQueue.cpp's, which lives as long as the process.
 #pragma once
 
 #include "platform/CacheLine.h"
@@ -69,8 +70,8 @@ struct ErrorRoute {
 // route; it is dropped when there is no application to deliver it.
 void HandOverError(ErrorRoute route, std::exception_ptr error);
 
-// Whether a thread has ended, told under the queue's mutex so that a WaitFor
-// sleeping on the queue's condition wakes for the end as for a call.
+// Whether a thread has ended. Its mark wakes a WaitFor sleeping for a call or the
+// end, through the same wake as a call, but it takes nothing of the queue.
 class ThreadEnd {
 public:
     void Mark();
@@ -79,5 +80,5 @@ public:
     void ServeCallsUntilMarked() const;
 
 private:
-    bool marked_ = false; // guarded by the queue's mutex
+    std::atomic<bool> marked_{false};
 };

@@ -96,13 +96,15 @@ public:
         std::string path;
         const char* why;
     };
-    // Has each record refused from now on told, on the factoring thread that read it.
+    // notice hears of every record refused from now on. It runs on the factoring
+    // thread that read the record.
     void OnRefusedRecord(std::function<void(const RefusedRecord&)> notice);
-    // Has it told, once, on the first factoring thread, when the store's directory
-    // cannot hold records (and so none is kept between runs), with why.
+    // notice hears, once, that the store's directory cannot hold records, so none is
+    // kept between runs, and why. It runs on the first factoring thread.
     void OnUnusableStore(std::function<void(const std::string& directory, const char* why)> notice);
-    // Has each exponent whose factor list from the table failed the check told, on
-    // the factoring thread that checked it; the exponent is factored instead.
+    // notice hears of every exponent whose factor list from the table failed the
+    // check; the exponent is then factored afresh. It runs on the factoring thread
+    // that made the check.
     void OnRefusedKnownFactorisation(std::function<void(unsigned exponent)> notice);
 
     // The checked factorisation of 2^n − 1, or Unavailable when it cannot be had

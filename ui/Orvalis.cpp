@@ -1,4 +1,5 @@
-// The window's construction, its handlers and the pass launcher.
+// The window's construction, its handlers, and the displays and signals through
+// which it shows the search it derives from.
 //
 // Controls are placed in client coordinates of a 753 x 401 client area and follow
 // its edges by their anchors. Every handler runs on the interface thread; workers
@@ -34,10 +35,6 @@ static void registerResources()
 namespace {
 
 constexpr QSize kMinimumClientSize(753, 253);
-constexpr int kTimerInterval = 10;
-// How often the reports' displays are drawn while finds stream in: a frame of a
-// 60 Hz screen, as the eye cannot read them faster.
-constexpr int kFrameInterval = 16;
 constexpr int kStartExponentIndex = 2; // the item "3"
 
 } // namespace
@@ -81,7 +78,6 @@ void TMainForm::CreateControls()
     Time_ST = new TStaticText(this, "Не найдено"_a, left);
     StaticText2 = new TStaticText(this, "Кол-во делителей"_a, centred);
     StaticText3 = new TStaticText(this, "Время"_a, centred);
-    Timer1 = new TTimer(this);
     Start_Pow_CB = new TComboBox(this);
     StaticText4 = new TStaticText(this, "Начальная степень n в ряду 2^n - 1:"_a, centred);
     StaticText5 = new TStaticText(this, "Совершенное число прячется где-то в ряду  2^(n-1) * (2^n  - 1)"_a, centred);
@@ -94,9 +90,6 @@ void TMainForm::CreateControls()
 
     StatusBar->SetPanelText(0, "Текущая степень"_a);
     StatusBar->SetPanelText(1, "Активных ядер"_a);
-    Timer1->setInterval(kTimerInterval);
-    Frame_Timer.setSingleShot(true);
-    Frame_Timer.setInterval(kFrameInterval);
 
     TAnchorLayout& layout = Anchors;
     layout.Place(Memo, {8, 0, 737, 241}, akLeft | akTop | akRight | akBottom);
@@ -135,8 +128,6 @@ void TMainForm::BindEvents()
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(Button1); });
     connect(Start_Pow_CB, &QComboBox::activated, this, [this] { Start_Pow_CBChange(Start_Pow_CB); });
     connect(Cores_CB, &QComboBox::activated, this, [this] { Cores_CBChange(Cores_CB); });
-    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(Timer1); });
-    connect(&Frame_Timer, &QTimer::timeout, this, [this] { ThreadClass::DrawReports(*this); });
     connect(new QShortcut(Qt::Key_Escape, this), &QShortcut::activated, this, [this] { EscapePressed(); });
     // The log's ends from wherever the focus is; the log itself, focused, takes the
     // keys first, as its own navigation.
@@ -146,30 +137,22 @@ void TMainForm::BindEvents()
 
 void TMainForm::FormCreate(QObject*)
 {
-    SYSTEM_INFO systemInfo;
-    GetSystemInfo(&systemInfo);
-    Memo->AddLine("Количество ядер в системе: "_a + IntToStr(systemInfo.dwNumberOfProcessors));
-    Cores_In_System = static_cast<std::uint16_t>(systemInfo.dwNumberOfProcessors);
+    OpenLog();
     Start_Pow_CB->clear();
     for (int n = 1; n <= kHighestStartExponent; ++n) Start_Pow_CB->AddItem(IntToStr(n));
     Cores_CB->clear();
     for (int k = 1; k <= Cores_In_System; ++k) Cores_CB->AddItem(IntToStr(k));
     Cores_CB->SetItemIndex(0);
-    Cores_Count = 1;
+    ChooseWorkers(1);
     Start_Pow_CB->SetItemIndex(kStartExponentIndex);
-    Pow = StrToInt(Start_Pow_CB->Text());
+    ChooseStart(StrToInt(Start_Pow_CB->Text()));
 }
 
-// Closing does not wait for a running pass: it clears Started as well as asking the
-// workers to end, so each leaves its slice at its next test instead of running on.
-// The workers leave, and no factorisation is fetched ahead for a pass that will
-// not come.
+// Closing does not wait for a running pass: the search is left (LeaveSearch), and
+// its workers leave their slices at their next test.
 void TMainForm::FormClose(QObject*)
 {
-    if (Started) emit SearchLeft(static_cast<int>(Pow));
-    Started = false;
-    TerminateWorkers(Cores_In_System);
-    FactorisationCache::Shared().SearchStopped();
+    LeaveSearch();
 }
 
 // Every worker of every slot ends and is disposed of while the window still stands,
@@ -232,138 +215,43 @@ void TMainForm::EscapePressed()
     if (Started) Button1Click(Button1);
 }
 
-void TMainForm::StartSearch()
+// A window shows whether a search runs on its button and its lists, which choose
+// nothing while one does.
+void TMainForm::ShowSearchRunning(bool running)
 {
-    Started = true;
-    ++Search_Number;
-    Button1->setText("Стоп!"_a.toQString());
-    Timer1->SetEnabled(true);
-    Cores_CB->setEnabled(false);
-    Start_Pow_CB->setEnabled(false);
+    Button1->setText((running ? "Стоп!"_a : "Старт!"_a).toQString());
+    Cores_CB->setEnabled(!running);
+    Start_Pow_CB->setEnabled(!running);
 }
 
-void TMainForm::StopSearch()
+int TMainForm::ChosenStart() const
 {
-    Cores_CB->setEnabled(true);
-    Start_Pow_CB->setEnabled(true);
-    Button1->setText("Старт!"_a.toQString());
-    Started = false;
-    emit SearchLeft(static_cast<int>(Pow));
-    Pow = StrToInt(Start_Pow_CB->Text());
-    TerminateWorkers(Cores_Count);
-    FactorisationCache::Shared().SearchStopped();
-    Memo->AddLine("Поиск прерван!"_a);
-    Timer1->SetEnabled(false);
+    return StrToInt(Start_Pow_CB->Text());
 }
 
 void TMainForm::Start_Pow_CBChange(QObject*)
 {
-    Pow = StrToInt(Start_Pow_CB->Text());
+    ChooseStart(StrToInt(Start_Pow_CB->Text()));
 }
 
 void TMainForm::Cores_CBChange(QObject*)
 {
-    Cores_Count = static_cast<std::uint16_t>(StrToInt(Cores_CB->Text()));
-}
-
-void TMainForm::TerminateWorkers(int slotCount)
-{
-    for (int i = 0; i < slotCount && i < static_cast<int>(Threads.size()); ++i)
-        if (Threads[i]) Threads[i]->Terminate();
-}
-
-// Every worker of earlier passes ends before any is deleted: a worker still waiting
-// in a synchronized call may read another worker's slice, and WaitFor serves it.
-void TMainForm::DisposeWorkers()
-{
-    TerminateWorkers(static_cast<int>(Threads.size()));
-    for (ThreadClass* worker : Threads)
-        if (worker) worker->WaitFor();
-    for (ThreadClass*& worker : Threads) {
-        delete worker;
-        worker = nullptr;
-    }
+    ChooseWorkers(StrToInt(Cores_CB->Text()));
 }
 
 void TMainForm::Timer1Timer(QObject*)
 {
-    Timer1->SetEnabled(false);
-    ThreadClass::DrawReports(*this); // the last pass's last reports, if still undrawn
-    StatusBar->SetPanelText(1, "Активных ядер: "_a + IntToStr(Cores_Count));
-    CreateWorkers();
-    Result_Shown = false;
-    Active_Threads = static_cast<std::uint8_t>(Cores_Count);
-    Number = PassCandidate(Pow);
-    Result_Str = TimeToStr(Time()) + ": Начинаем поиск делителей числа "_a + FloatToStr(Number) + "...."_a;
-    Memo->AddProvisionalLine(Result_Str); // the verdict replaces it
-    All_Delitel_Count = 0;
-    Shown_Tallies.fill(0);
-    All_Finds_Count = 0;
-    Shown_Finds.fill(0);
-    Progress_Shown = false;
-    Gauged_By_Finds = false;
-    Finds_Rates.fill({});
-    Beyond_Reach = false;
-    Outlook.Open(static_cast<int>(Pow));
-    Start_Time = Now();
-    Sqrt_Number = PassSearchLimit(Number);
-    ShowNumber();
-    AssignSlices();
-    emit PassOpened(static_cast<int>(Pow));
-    for (int i = 0; i < Cores_Count; ++i) Threads[i]->Resume();
+    LaunchPass();
 }
 
-void TMainForm::CreateWorkers()
+void TMainForm::ShowActiveWorkers(int workers)
 {
-    DisposeWorkers();
-    for (int i = 0; i < Cores_Count; ++i) {
-        // Default-initialised: Delitel, the first values recorded, is written before it
-        // is read, so its megabytes are not cleared for every worker of every pass.
-        Threads.at(i) = new ThreadClass;
-        Threads[i]->Search_Number = Search_Number;
-        Threads[i]->OnException(this, [this, search = Search_Number](const std::exception_ptr& error) {
-            WorkerFailed(search, error);
-        });
-    }
+    StatusBar->SetPanelText(1, "Активных ядер: "_a + IntToStr(workers));
 }
 
-// A worker ended by an exception leaves its pass without a verdict, and the search
-// would seem to run for ever: it is stopped as Stop stops it, and the error goes on
-// to the application's exception display, as an error in any handler does. Only
-// the first failure of a running search is shown: the others of its workers are
-// the same failure, and a stopped search has nothing left to stop.
-void TMainForm::WorkerFailed(std::uint32_t searchNumber, const std::exception_ptr& error)
+void TMainForm::AddProvisionalLogLine(const AnsiString& line)
 {
-    if (!Started || searchNumber != Search_Number) return;
-    StopSearch();
-    try {
-        std::rethrow_exception(error);
-    } catch (const Exception&) {
-        throw;
-    } catch (const std::exception& failure) {
-        throw Exception(AnsiString::fromUtf8(failure.what()));
-    }
-}
-
-// Slice i is (floor(i*S/k), floor((i+1)*S/k)], each quotient rounded to a double
-// before the floor (SliceBoundary); neighbours share one computation, so the slices
-// meet exactly. Each worker gets the pass's exponent with its slice: a Stop may
-// rewrite Pow while the worker starts, so a worker reads nothing of the window's
-// state but Started, Beyond_Reach and Number.
-void TMainForm::AssignSlices()
-{
-    for (int i = 0; i < Cores_Count; ++i) {
-        ThreadClass* worker = Threads[i];
-        worker->Start_Num = SliceBoundary(i, Cores_Count, Sqrt_Number);
-        worker->End_Num = SliceBoundary(i + 1, Cores_Count, Sqrt_Number);
-        worker->Pass_Pow = Pow;
-        worker->Thread_Num = static_cast<std::uint8_t>(i);
-    }
-}
-
-void TMainForm::ReportsToDraw()
-{
-    if (!Frame_Timer.isActive()) Frame_Timer.start();
+    Memo->AddProvisionalLine(line);
 }
 
 void TMainForm::SetGauge(int percent)
@@ -422,35 +310,28 @@ void TMainForm::VerdictShown(const PassResult& result)
     }
 }
 
-void TMainForm::StartNextPass()
-{
-    Timer1->SetEnabled(true);
-}
-
-// The workers of a pass may each find their slice beyond reach; the pass is marked,
-// and its listeners told, by the first.
-void TMainForm::BeyondReachFound(int n)
-{
-    if (Outlook.BeyondReach()) return;
-    Outlook.MarkBeyondReach();
-    emit PassBeyondReach(n);
-}
-
-void TMainForm::FactorisationMissingFound(int n, FactorisationCache::Reason reason)
-{
-    if (Outlook.UnavailableTold()) return;
-    Outlook.MarkUnavailableTold();
-    emit FactorisationUnavailable(n, reason);
-}
-
 void TMainForm::ShowNumber()
 {
     StatusBar->SetPanelText(0, "Проверяемое число: "_a + FloatToStr(Number) + " / n = "_a + FloatToStr(Pow));
     Refresh();
 }
 
-std::vector<AnsiString> TMainForm::OutlookWords(const AnsiString& stopWords) const
+void TMainForm::PassOpenedTold(int n)
 {
-    if (Cores_Count == 0 || !Threads[0]) return {};
-    return Outlook.Words(PassMoment::Of(*this, Now()), stopWords);
+    emit PassOpened(n);
+}
+
+void TMainForm::SearchLeftTold(int n)
+{
+    emit SearchLeft(n);
+}
+
+void TMainForm::PassBeyondReachTold(int n)
+{
+    emit PassBeyondReach(n);
+}
+
+void TMainForm::FactorisationUnavailableTold(int n, FactorisationCache::Reason reason)
+{
+    emit FactorisationUnavailable(n, reason);
 }

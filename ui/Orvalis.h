@@ -1,9 +1,9 @@
-// The main window: its controls, their handlers, the search state shared with the
-// workers, and the pass launcher.
+// The main window: its controls and their handlers, on the search it derives from
+// (SearchEngine), which holds the search state, the workers and the launcher.
 //
-// The search state and the displays the workers' reports write are what the
-// workers see of the window (SearchWindow, in the search layer): the window holds
-// the one and fills in the other with its controls and signals.
+// The window draws what the engine asks to be drawn with its controls, and tells
+// what the engine tells with its signals; its handlers are short calls into the
+// engine.
 #pragma once
 
 #include "platform/AnchorLayout.h"
@@ -13,10 +13,9 @@
 #include "platform/Form.h"
 #include "platform/Gauge.h"
 #include "platform/Memo.h"
-#include "ui/PassOutlook.h"
 #include "search/PassProgress.h"
 #include "search/PassResult.h"
-#include "search/SearchWindow.h"
+#include "ui/SearchEngine.h"
 #include "platform/StaticText.h"
 #include "platform/StatusBar.h"
 #include "platform/SysUtils.h"
@@ -24,7 +23,6 @@
 #include "platform/Timer.h"
 
 #include <QAction>
-#include <QTimer>
 #include <QPushButton>
 
 #include <cstdint>
@@ -32,7 +30,7 @@
 #include <functional>
 #include <vector>
 
-class TMainForm : public TForm, public SearchWindow {
+class TMainForm : public TForm, public SearchEngine {
     Q_OBJECT
 public:
     // The starting exponents the window offers, 1 to this.
@@ -51,7 +49,6 @@ public:
     TStaticText* Time_ST;
     TStaticText* StaticText2;
     TStaticText* StaticText3;
-    TTimer* Timer1;
     TComboBox* Start_Pow_CB;
     TStaticText* StaticText4;
     TStaticText* StaticText5;
@@ -60,10 +57,6 @@ public:
     TCGauge* ProgressBar1;
     // «Сохранить журнал…» in the log's context menu, and Ctrl+S.
     QAction* SaveLogItem;
-
-    // What the running pass's workers have told of its end, kept on the interface
-    // thread.
-    PassOutlook Outlook;
 
     void FormCreate(QObject* Sender);
     void FormClose(QObject* Sender);
@@ -78,10 +71,7 @@ public:
     void Start_Pow_CBChange(QObject* Sender);
     void Cores_CBChange(QObject* Sender);
     void Timer1Timer(QObject* Sender);
-    void ShowNumber();
-    // What the tooltips and the console's progress line add about the running pass's
-    // end, one sentence an entry; stopWords name what ends a search there.
-    std::vector<AnsiString> OutlookWords(const AnsiString& stopWords) const;
+    void ShowNumber() override;
 
 signals:
     // Emitted on the interface thread when a pass of exponent n has opened: its
@@ -110,7 +100,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void ReportsToDraw() override;
     void SetGauge(int percent) override;
     int Gauge() const override;
     void RefreshGauge() override;
@@ -121,23 +110,19 @@ private:
     void DeleteLastLogLine() override;
     void AddLogLine(const AnsiString& line) override;
     void VerdictShown(const PassResult& result) override;
-    void StartNextPass() override;
-    void BeyondReachFound(int n) override;
-    void FactorisationMissingFound(int n, FactorisationCache::Reason reason) override;
+    void AddProvisionalLogLine(const AnsiString& line) override;
+    void ShowActiveWorkers(int workers) override;
+    void ShowSearchRunning(bool running) override;
+    int ChosenStart() const override;
+    void PassOpenedTold(int n) override;
+    void SearchLeftTold(int n) override;
+    void PassBeyondReachTold(int n) override;
+    void FactorisationUnavailableTold(int n, FactorisationCache::Reason reason) override;
 
     void CreateControls();
     void BindEvents();
     void EscapePressed();
-    void StartSearch();
-    void StopSearch();
-    void TerminateWorkers(int slotCount);
-    void DisposeWorkers();
-    void CreateWorkers();
-    void AssignSlices();
-    void WorkerFailed(std::uint32_t searchNumber, const std::exception_ptr& error);
 
     static constexpr QSize kDesignClientSize{753, 401};
     TAnchorLayout Anchors{kDesignClientSize};
-    // Draws the reports that wait, one frame after the first of them.
-    QTimer Frame_Timer;
 };

@@ -1,0 +1,224 @@
+// The search's life on the interface thread: Start and Stop, the launcher, the
+// workers' table and the step from one pass to the next. Every routine runs on the
+// interface thread; workers reach the engine only through MainForm and, for
+// anything shown, through synchronized calls.
+#include "ui/SearchEngine.h"
+
+#include "factoring/FactorisationCache.h"
+#include "numbertheory/PassSlices.h"
+#include "platform/Exception.h"
+#include "platform/SysUtils.h"
+#include "platform/SystemInfo.h"
+#include "search/OrvalisThread.h"
+#include "search/PassMoment.h"
+
+namespace {
+
+constexpr int kTimerInterval = 10;
+// How often the reports' displays are drawn while finds stream in: a frame of a
+// 60 Hz screen, as the eye cannot read them faster.
+constexpr int kFrameInterval = 16;
+
+} // namespace
+
+SearchEngine::SearchEngine() : Timer1(new TTimer(nullptr))
+{
+    Timer1->setInterval(kTimerInterval);
+    QObject::connect(Timer1, &QTimer::timeout, Timer1, [this] { LaunchPass(); });
+    frameTimer_.setSingleShot(true);
+    frameTimer_.setInterval(kFrameInterval);
+    QObject::connect(&frameTimer_, &QTimer::timeout, &frameTimer_, [this] { ThreadClass::DrawReports(*this); });
+}
+
+// Whoever derives has disposed of the workers already, while its displays stood;
+// this finds none left, unless the engine alone was made.
+SearchEngine::~SearchEngine()
+{
+    Started = false;
+    DisposeWorkers();
+    delete Timer1;
+}
+
+void SearchEngine::OpenLog()
+{
+    SYSTEM_INFO systemInfo;
+    GetSystemInfo(&systemInfo);
+    AddLogLine("Количество ядер в системе: "_a + IntToStr(systemInfo.dwNumberOfProcessors));
+    Cores_In_System = static_cast<std::uint16_t>(systemInfo.dwNumberOfProcessors);
+}
+
+void SearchEngine::ChooseStart(int exponent)
+{
+    startExponent_ = exponent;
+    Pow = exponent;
+}
+
+int SearchEngine::ChosenStart() const
+{
+    return startExponent_;
+}
+
+void SearchEngine::ChooseWorkers(int workers)
+{
+    Cores_Count = static_cast<std::uint16_t>(workers);
+}
+
+void SearchEngine::StartSearch()
+{
+    if (Started) return;
+    Started = true;
+    ++Search_Number;
+    Timer1->SetEnabled(true);
+    ShowSearchRunning(true);
+}
+
+void SearchEngine::StopSearch()
+{
+    if (!Started) return;
+    ShowSearchRunning(false);
+    Started = false;
+    SearchLeftTold(static_cast<int>(Pow));
+    Pow = ChosenStart();
+    TerminateWorkers(Cores_Count);
+    FactorisationCache::Shared().SearchStopped();
+    AddLogLine("Поиск прерван!"_a);
+    Timer1->SetEnabled(false);
+}
+
+// Leaving does not wait for a running pass: it clears Started as well as asking the
+// workers to end, so each leaves its slice at its next test instead of running on.
+// No factorisation is fetched ahead for a pass that will not come.
+void SearchEngine::LeaveSearch()
+{
+    if (Started) SearchLeftTold(static_cast<int>(Pow));
+    Started = false;
+    TerminateWorkers(Cores_In_System);
+    FactorisationCache::Shared().SearchStopped();
+}
+
+void SearchEngine::TerminateWorkers(int slotCount)
+{
+    for (int i = 0; i < slotCount && i < static_cast<int>(Threads.size()); ++i)
+        if (Threads[i]) Threads[i]->Terminate();
+}
+
+// Every worker of earlier passes ends before any is deleted: a worker still waiting
+// in a synchronized call may read another worker's slice, and WaitFor serves it.
+void SearchEngine::DisposeWorkers()
+{
+    TerminateWorkers(static_cast<int>(Threads.size()));
+    for (ThreadClass* worker : Threads)
+        if (worker) worker->WaitFor();
+    for (ThreadClass*& worker : Threads) {
+        delete worker;
+        worker = nullptr;
+    }
+}
+
+void SearchEngine::LaunchPass()
+{
+    Timer1->SetEnabled(false);
+    ThreadClass::DrawReports(*this); // the last pass's last reports, if still undrawn
+    ShowActiveWorkers(Cores_Count);
+    CreateWorkers();
+    Result_Shown = false;
+    Active_Threads = static_cast<std::uint8_t>(Cores_Count);
+    Number = PassCandidate(Pow);
+    Result_Str = TimeToStr(Time()) + ": Начинаем поиск делителей числа "_a + FloatToStr(Number) + "...."_a;
+    AddProvisionalLogLine(Result_Str); // the verdict replaces it
+    All_Delitel_Count = 0;
+    Shown_Tallies.fill(0);
+    All_Finds_Count = 0;
+    Shown_Finds.fill(0);
+    Progress_Shown = false;
+    Gauged_By_Finds = false;
+    Finds_Rates.fill({});
+    Beyond_Reach = false;
+    Outlook.Open(static_cast<int>(Pow));
+    Start_Time = Now();
+    Sqrt_Number = PassSearchLimit(Number);
+    ShowNumber();
+    AssignSlices();
+    PassOpenedTold(static_cast<int>(Pow));
+    for (int i = 0; i < Cores_Count; ++i) Threads[i]->Resume();
+}
+
+void SearchEngine::CreateWorkers()
+{
+    DisposeWorkers();
+    for (int i = 0; i < Cores_Count; ++i) {
+        // Default-initialised: Delitel, the first values recorded, is written before it
+        // is read, so its megabytes are not cleared for every worker of every pass.
+        Threads.at(i) = new ThreadClass;
+        Threads[i]->Search_Number = Search_Number;
+        Threads[i]->OnException(Timer1, [this, search = Search_Number](const std::exception_ptr& error) {
+            WorkerFailed(search, error);
+        });
+    }
+}
+
+// A worker ended by an exception leaves its pass without a verdict, and the search
+// would seem to run for ever: it is stopped as Stop stops it, and the error goes on
+// to the application's exception display, as an error in any handler does. Only
+// the first failure of a running search is shown: the others of its workers are
+// the same failure, and a stopped search has nothing left to stop.
+void SearchEngine::WorkerFailed(std::uint32_t searchNumber, const std::exception_ptr& error)
+{
+    if (!Started || searchNumber != Search_Number) return;
+    StopSearch();
+    try {
+        std::rethrow_exception(error);
+    } catch (const Exception&) {
+        throw;
+    } catch (const std::exception& failure) {
+        throw Exception(AnsiString::fromUtf8(failure.what()));
+    }
+}
+
+// Slice i is (floor(i*S/k), floor((i+1)*S/k)], each quotient rounded to a double
+// before the floor (SliceBoundary); neighbours share one computation, so the slices
+// meet exactly. Each worker gets the pass's exponent with its slice: a Stop may
+// rewrite Pow while the worker starts, so a worker reads nothing of the engine's
+// state but Started, Beyond_Reach and Number.
+void SearchEngine::AssignSlices()
+{
+    for (int i = 0; i < Cores_Count; ++i) {
+        ThreadClass* worker = Threads[i];
+        worker->Start_Num = SliceBoundary(i, Cores_Count, Sqrt_Number);
+        worker->End_Num = SliceBoundary(i + 1, Cores_Count, Sqrt_Number);
+        worker->Pass_Pow = Pow;
+        worker->Thread_Num = static_cast<std::uint8_t>(i);
+    }
+}
+
+void SearchEngine::ReportsToDraw()
+{
+    if (!frameTimer_.isActive()) frameTimer_.start();
+}
+
+void SearchEngine::StartNextPass()
+{
+    Timer1->SetEnabled(true);
+}
+
+// The workers of a pass may each find their slice beyond reach; the pass is marked,
+// and its listeners told, by the first.
+void SearchEngine::BeyondReachFound(int n)
+{
+    if (Outlook.BeyondReach()) return;
+    Outlook.MarkBeyondReach();
+    PassBeyondReachTold(n);
+}
+
+void SearchEngine::FactorisationMissingFound(int n, FactorisationCache::Reason reason)
+{
+    if (Outlook.UnavailableTold()) return;
+    Outlook.MarkUnavailableTold();
+    FactorisationUnavailableTold(n, reason);
+}
+
+std::vector<AnsiString> SearchEngine::OutlookWords(const AnsiString& stopWords) const
+{
+    if (Cores_Count == 0 || !Threads[0]) return {};
+    return Outlook.Words(PassMoment::Of(*this, Now()), stopWords);
+}

@@ -1,0 +1,96 @@
+// The search without its window: the search state the workers share
+// (SearchWindow), the workers' table, Start and Stop, the pass launcher and the
+// step from one pass to the next.
+//
+// It stands on QtCore alone, so the console runs a search with no widget and no
+// platform plugin. The window (TMainForm) derives from it, and so does the
+// console's run: each draws what the engine asks to be drawn (SearchWindow's
+// displays, and the few below) and hears what it tells, by values, on the
+// interface thread.
+#pragma once
+
+#include "platform/AnsiString.h"
+#include "platform/Timer.h"
+#include "search/PassProgress.h"
+#include "search/PassResult.h"
+#include "search/SearchWindow.h"
+#include "ui/PassOutlook.h"
+
+#include <QTimer>
+
+#include <cstdint>
+#include <exception>
+#include <vector>
+
+class SearchEngine : public SearchWindow {
+public:
+    SearchEngine();
+    ~SearchEngine() override;
+
+    // The tick that launches a pass.
+    TTimer* Timer1;
+    // What the running pass's workers have told of its end, kept on the interface
+    // thread.
+    PassOutlook Outlook;
+
+    // The log's first line, the processors this process may run on; their count is
+    // Cores_In_System.
+    void OpenLog();
+    // What the next search starts from, as the window's two lists choose it: the
+    // exponent, to which a Stop also returns, and the number of workers.
+    void ChooseStart(int exponent);
+    void ChooseWorkers(int workers);
+    // Starts a search from Pow with Cores_Count workers; nothing while one runs.
+    void StartSearch();
+    // Stops the running search: its workers leave, the log's stop line is written
+    // and Pow returns to the chosen start; nothing while none runs.
+    void StopSearch();
+    // Leaves the running search without a word, as a closing window leaves it: its
+    // workers are asked to end and nothing is fetched ahead for it.
+    void LeaveSearch();
+    // The launcher, run at the tick of Timer1: the pass of Pow, its workers made,
+    // given their slices and resumed.
+    void LaunchPass();
+    // What the tooltips and the console's progress line add about the running
+    // pass's end, one sentence an entry; stopWords name what ends a search there.
+    std::vector<AnsiString> OutlookWords(const AnsiString& stopWords) const;
+
+protected:
+    // Ends and disposes of every worker; the most derived class calls it in its
+    // destructor, while the displays its workers' last reports write still stand.
+    void DisposeWorkers();
+
+    // What the engine asks to be drawn besides SearchWindow's displays: the pass's
+    // opening line, which its verdict replaces; the pass's number; the workers
+    // active; and whether a search runs.
+    virtual void AddProvisionalLogLine(const AnsiString& line) = 0;
+    virtual void ShowNumber() = 0;
+    virtual void ShowActiveWorkers(int workers) = 0;
+    virtual void ShowSearchRunning(bool running) = 0;
+    // The start exponent chosen now, to which a Stop returns Pow: by default the
+    // one ChooseStart was last given.
+    virtual int ChosenStart() const;
+    // What it tells: a pass of exponent n has opened (its opening line is in the
+    // log and its workers are about to run); a search was stopped or left while it
+    // tested or was about to test n; a pass is beyond reach; the factorisation of
+    // a pass cannot be had. Once each a pass where said.
+    virtual void PassOpenedTold(int n) = 0;
+    virtual void SearchLeftTold(int n) = 0;
+    virtual void PassBeyondReachTold(int n) = 0;
+    virtual void FactorisationUnavailableTold(int n, FactorisationCache::Reason reason) = 0;
+
+private:
+    void ReportsToDraw() override;
+    void StartNextPass() override;
+    void BeyondReachFound(int n) override;
+    void FactorisationMissingFound(int n, FactorisationCache::Reason reason) override;
+
+    void TerminateWorkers(int slotCount);
+    void CreateWorkers();
+    void AssignSlices();
+    void WorkerFailed(std::uint32_t searchNumber, const std::exception_ptr& error);
+
+    int startExponent_ = 0;
+    // Draws the reports that wait, one frame after the first of them.
+    QTimer frameTimer_;
+};

@@ -2,12 +2,12 @@
 
 #include <exception>
 
-ConsoleApplication::ConsoleApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+ConsoleApplication::ConsoleApplication(int& argc, char** argv) : QCoreApplication(argc, argv) {}
 
 bool ConsoleApplication::notify(QObject* receiver, QEvent* event)
 {
     try {
-        return QApplication::notify(receiver, event);
+        return QCoreApplication::notify(receiver, event);
     } catch (const std::exception& error) {
         emit HandlerFailed(QString::fromUtf8(error.what()));
     } catch (...) {

@@ -1,14 +1,15 @@
-// The console program's application object: Qt's, with one addition. An exception
-// that escapes an event handler (a worker's failure, handed over by the window, is
+// The console program's application object: Qt's core one, with no widget and no
+// platform plugin, and one addition. An exception
+// that escapes an event handler (a worker's failure, handed over by the engine, is
 // one) is caught here, as the window program's application catches it to show it
 // in a box; here nobody could see a box, so it is announced instead, and the run
 // ends with its message on standard error.
 #pragma once
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QString>
 
-class ConsoleApplication : public QApplication {
+class ConsoleApplication : public QCoreApplication {
     Q_OBJECT
 public:
     ConsoleApplication(int& argc, char** argv);

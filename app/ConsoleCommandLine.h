@@ -10,8 +10,8 @@
 // exponent may not lie before the first.
 #pragma once
 
-#include "ui/Orvalis.h"
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>

@@ -5,7 +5,6 @@
 #include "platform/AllocationReserve.h"
 #include "search/OrvalisThread.h"
 #include "search/PassMoment.h"
-#include "ui/Orvalis.h"
 
 #include <QCoreApplication>
 
@@ -64,42 +63,21 @@ ConsoleRun::ConsoleRun(const ConsoleCommandLine& commandLine, ConsoleOutput& out
     connect(&output_, &ConsoleOutput::Finished, this, &ConsoleRun::outputFinished);
 }
 
-// Every handler runs inside the window's own work, on the interface thread.
-void ConsoleRun::Listen(TMainForm& form)
+ConsoleRun::~ConsoleRun()
 {
-    form_ = &form;
-    connect(form.Memo, &TMemo::LineFinal, this, &ConsoleRun::logLineFinal, Qt::DirectConnection);
-    connect(&form, &TMainForm::PassOpened, this, &ConsoleRun::passOpened, Qt::DirectConnection);
-    connect(&form, &TMainForm::PassProgressed, this,
-            [this](const PassProgress& progress) { progress_.progressed(progress); }, Qt::DirectConnection);
-    connect(&form, &TMainForm::PassVerdict, this, &ConsoleRun::verdictShown, Qt::DirectConnection);
-    connect(&form, &TMainForm::PassBeyondReach, this, &ConsoleRun::passBeyondReach, Qt::DirectConnection);
-    connect(&form, &TMainForm::FactorisationUnavailable, this, &ConsoleRun::factorisationUnavailable,
-            Qt::DirectConnection);
+    Started = false;
+    DisposeWorkers();
 }
 
+// A start past the window's list is the first pass's exponent all the same.
 void ConsoleRun::start()
 {
-    choose();
+    OpenLog();
+    ChooseStart(commandLine_.from());
+    ChooseWorkers(commandLine_.workers());
     if (rows_) print(rows_->header());
-    form_->Button1Click(form_->Button1);
+    StartSearch();
     progressTicker_.start();
-}
-
-// Selects the items that read the two numbers and runs the change handlers, so the
-// window's own rules turn the choices into search state. A start past the window's
-// list becomes the first pass's exponent directly, as the list would have made it.
-void ConsoleRun::choose()
-{
-    const int startIndex = form_->Start_Pow_CB->findText(QString::number(commandLine_.from()));
-    if (startIndex >= 0) {
-        form_->Start_Pow_CB->SetItemIndex(startIndex);
-        form_->Start_Pow_CBChange(form_->Start_Pow_CB);
-    } else {
-        form_->Pow = commandLine_.from();
-    }
-    form_->Cores_CB->SetItemIndex(form_->Cores_CB->findText(QString::number(commandLine_.workers())));
-    form_->Cores_CBChange(form_->Cores_CB);
 }
 
 void ConsoleRun::interrupt(int signalNumber)
@@ -129,21 +107,53 @@ int ConsoleRun::exitStatus() const
     return 0;
 }
 
-void ConsoleRun::logLineFinal(const QString& line)
+// Each line the log makes final is printed, the provisional opening line of a pass
+// once the next line settles it; the verdict's line takes its place instead.
+void ConsoleRun::AddLogLine(const AnsiString& line)
+{
+    settleProvisionalLine();
+    logLineFinal(line);
+}
+
+void ConsoleRun::AddProvisionalLogLine(const AnsiString& line)
+{
+    settleProvisionalLine();
+    provisionalLine_ = line;
+}
+
+void ConsoleRun::DeleteLastLogLine()
+{
+    provisionalLine_.reset();
+}
+
+void ConsoleRun::settleProvisionalLine()
+{
+    if (!provisionalLine_) return;
+    const AnsiString settled = *provisionalLine_;
+    provisionalLine_.reset();
+    logLineFinal(settled);
+}
+
+void ConsoleRun::logLineFinal(const AnsiString& line)
 {
     if (ended_ || rows_) return;
     progress_.erase();
-    print(line.toUtf8().append('\n').toStdString());
+    print(line.toQString().toUtf8().append('\n').toStdString());
 }
 
-void ConsoleRun::passOpened(int n)
+void ConsoleRun::ProgressShown(const PassProgress& progress)
+{
+    progress_.progressed(progress);
+}
+
+void ConsoleRun::PassOpenedTold(int n)
 {
     progress_.passOpened(n);
     passRunning_ = true;
 }
 
 // Runs inside the verdict.
-void ConsoleRun::verdictShown(const PassResult& result)
+void ConsoleRun::VerdictShown(const PassResult& result)
 {
     passRunning_ = false;
     if (ended_) return;
@@ -160,12 +170,12 @@ void ConsoleRun::verdictShown(const PassResult& result)
 
 // Runs inside a worker's synchronized call. A pass past the range asked for,
 // already done, changes nothing.
-void ConsoleRun::passBeyondReach(int n)
+void ConsoleRun::PassBeyondReachTold(int n)
 {
     if (ended_ || rangeDone_ || !commandLine_.to()) return;
     beyondReach_ = n;
-    for (int i = 0; i < form_->Cores_Count; ++i)
-        if (const ThreadClass* worker = form_->Threads[i]) {
+    for (int i = 0; i < Cores_Count; ++i)
+        if (const ThreadClass* worker = Threads[i]) {
             const FactorisationCache::Reason why = worker->Beyond_Reach_Why.load();
             if (why != FactorisationCache::Reason::None) beyondReachWhy_ = why;
         }
@@ -173,7 +183,7 @@ void ConsoleRun::passBeyondReach(int n)
 }
 
 // Runs inside a report of the window, on the interface thread.
-void ConsoleRun::factorisationUnavailable(int n, FactorisationCache::Reason reason)
+void ConsoleRun::FactorisationUnavailableTold(int n, FactorisationCache::Reason reason)
 {
     if (ended_ || toldUnavailable_) return;
     toldUnavailable_ = true;
@@ -203,17 +213,17 @@ void ConsoleRun::outputFailed(int errorNumber)
 // a line printed after the erase would otherwise land behind the progress line.
 void ConsoleRun::showProgress()
 {
-    if (passRunning_ && !output_.Pending()) progress_.show(form_->OutlookWords(ConsoleProgress::kStopWords));
+    if (passRunning_ && !output_.Pending()) progress_.show(OutlookWords(ConsoleProgress::kStopWords));
 }
 
 // A pass that waits for a factorisation the built-in tables do not hold may wait for
 // the whole budget and then never end: said once a pass, when the wait is seen.
 void ConsoleRun::watchFactoring()
 {
-    if (!passRunning_ || ended_ || toldFactoring_ == static_cast<int>(form_->Pow)) return;
-    const PassMoment moment = PassMoment::Of(*form_, Now());
+    if (!passRunning_ || ended_ || toldFactoring_ == static_cast<int>(Pow)) return;
+    const PassMoment moment = PassMoment::Of(*this, Now());
     if (!moment.awaitingFactorisation || !moment.beyondTables) return;
-    const int n = static_cast<int>(form_->Pow);
+    const int n = static_cast<int>(Pow);
     toldFactoring_ = n;
     progress_.erase();
     std::fprintf(stderr,
@@ -234,7 +244,7 @@ void ConsoleRun::watchMemory()
 
 void ConsoleRun::stopSearch()
 {
-    if (form_->Started) form_->Button1Click(form_->Button1);
+    StopSearch();
 }
 
 void ConsoleRun::finish()

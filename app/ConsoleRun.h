@@ -1,16 +1,15 @@
-// One search of the window, run from the command line: the window's choices made as a
-// user makes them, Start pressed, the output printed as the search goes, and the
-// search stopped after the last exponent asked for, or by the Stop button's handler
-// on an interrupt.
+// One search run from the command line, on the search engine with no window: the
+// start and the workers chosen, the search started, the output printed as it goes,
+// and the search stopped after the last exponent asked for, or on an interrupt.
 //
-// The run hears the window only through the values its signals carry: the log's
-// lines as each becomes final (the memo's LineFinal), the passes' openings, progress
-// reports and verdicts. It is made by the window's constructor (Listen), so it
-// hears the log from its first line. The output is the window's log (text), or one
-// row per completed pass (tsv, json) taken from the verdict's values. The verdict
-// signal also tells when the last exponent asked for is done. Its handler runs
-// inside the verdict, so it only prints and notes; stopping the search waits for
-// the event loop, when the verdict has finished its work on the window.
+// The run hears the engine only through the values it tells: the log's lines as
+// each becomes final (the pass's opening line when the next line settles it), the
+// passes' openings, progress reports and verdicts; what the window would draw it
+// leaves undrawn. The output is the log (text), or one row per completed pass
+// (tsv, json) taken from the verdict's values. The verdict also tells when the last
+// exponent asked for is done. It is heard inside the verdict, so the run only
+// prints and notes there; stopping the search waits for the event loop, when the
+// verdict has finished its work.
 //
 // Standard output is written by a thread of its own (ConsoleOutput): when it cannot
 // be written (a full disk, a closed descriptor), the search is stopped and the run
@@ -37,6 +36,7 @@
 #include "app/ConsoleProgress.h"
 #include "app/ConsoleRows.h"
 #include "factoring/FactorisationCache.h"
+#include "ui/SearchEngine.h"
 
 #include <QObject>
 #include <QString>
@@ -48,9 +48,8 @@
 #include <string>
 
 class ConsoleCommandLine;
-class TMainForm;
 
-class ConsoleRun : public QObject {
+class ConsoleRun : public QObject, public SearchEngine {
 public:
     // The exit status of a process a closed pipe ended, as a shell shows it.
     static constexpr int kReaderGone = 128 + SIGPIPE;
@@ -59,10 +58,11 @@ public:
 
     // output: where standard output's bytes go.
     ConsoleRun(const ConsoleCommandLine& commandLine, ConsoleOutput& output);
+    // Ends every worker, while the run still stands to hear their last reports.
+    ~ConsoleRun() override;
 
-    // Connects the run to the window; pass it to the window's constructor, so the run
-    // hears the log from its first line.
-    void Listen(TMainForm& form);
+    // Writes the log's first line, chooses the range's start and workers and
+    // starts the search.
     void start();
     // Stops the search as the Stop button does, unless the range asked for is done
     // already, prints the rest of the log and ends the event loop once it is
@@ -94,16 +94,37 @@ public:
     // The message of the error that stopped the search, if one did.
     const std::optional<QString>& failure() const { return failure_; }
 
+protected:
+    // What the engine tells of a pass's opening and of its verdict.
+    void PassOpenedTold(int n) override;
+    void VerdictShown(const PassResult& result) override;
+
 private:
-    void choose();
-    void logLineFinal(const QString& line);
-    void passOpened(int n);
+    // What the engine asks to be drawn: the log's lines are printed as each becomes
+    // final, the progress reports kept for the progress line; the rest a window
+    // alone shows.
+    void SetGauge(int percent) override { gauge_ = percent; }
+    int Gauge() const override { return gauge_; }
+    void RefreshGauge() override {}
+    void ProgressShown(const PassProgress& progress) override;
+    void SetTimeCaption(const AnsiString&) override {}
+    void SetDelitelCountCaption(const AnsiString&) override {}
+    void SetTalliesCaption(const AnsiString&) override {}
+    void DeleteLastLogLine() override;
+    void AddLogLine(const AnsiString& line) override;
+    void AddProvisionalLogLine(const AnsiString& line) override;
+    void ShowNumber() override {}
+    void ShowActiveWorkers(int) override {}
+    void ShowSearchRunning(bool) override {}
+    void SearchLeftTold(int) override {}
+    void PassBeyondReachTold(int n) override;
+    void FactorisationUnavailableTold(int n, FactorisationCache::Reason reason) override;
+
+    void settleProvisionalLine();
+    void logLineFinal(const AnsiString& line);
     void watchFactoring();
-    void verdictShown(const PassResult& result);
-    void passBeyondReach(int n);
     void print(std::string bytes);
     void outputFailed(int errorNumber);
-    void factorisationUnavailable(int n, FactorisationCache::Reason reason);
     void showProgress();
     void watchMemory();
     void stopSearch();
@@ -112,8 +133,11 @@ private:
     void giveUpOutput();
     void outputFinished();
 
-    TMainForm* form_ = nullptr;
     const ConsoleCommandLine& commandLine_;
+    int gauge_ = 0;
+    // The pass's opening line, until the next line settles it or its verdict
+    // replaces it.
+    std::optional<AnsiString> provisionalLine_;
     ConsoleOutput& output_;
     std::optional<ConsoleRows> rows_; // none: the log is the output
     ConsoleProgress progress_;

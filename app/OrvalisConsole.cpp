@@ -1,9 +1,9 @@
-// orvalis-console: the window's search on a machine without a display. The window
-// is made as the window program makes it, but on Qt's offscreen platform and never
-// shown; the command line makes its choices and presses its buttons, and its log
-// (or its rows) goes to standard output. ConsoleApplication carries it, not the
-// window program's TApplication: that one shows an escaped exception in a modal box,
-// which nobody could see or close here; this one ends the run with its message.
+// orvalis-console: the window's search without a window. The search engine runs
+// on QtCore alone, with no widget and no platform plugin; the command line makes
+// its choices and starts it, and its log (or its rows) goes to standard output.
+// ConsoleApplication carries it, not the window program's TApplication: that one
+// shows an escaped exception in a modal box, which nobody could see or close here;
+// this one ends the run with its message.
 //
 // Standard input and error may come closed (some service managers start programs
 // so): each closed one is opened on /dev/null first thing, before any other file
@@ -24,9 +24,7 @@
 #include "app/AddressSpaceLimit.h"
 #include "app/StandardErrorRelay.h"
 #include "app/ProcessEnd.h"
-#include "ui/Orvalis.h"
 #include "search/OrvalisThread.h"
-#include "platform/QtTranslation.h"
 #include "factoring/FactorisationCache.h"
 #include "ui/Version.h"
 
@@ -173,19 +171,16 @@ int answered(const std::string& text)
 int runSearch(const ConsoleCommandLine& commandLine, char* programName, StopSignals& stopSignals)
 {
     StandardErrorRelay::Install();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     int qtArgumentCount = 1;
     char* qtArguments[] = {programName, nullptr};
     ConsoleApplication application(qtArgumentCount, qtArguments);
-    InstallQtTranslation(application);
     placeBeyondReachForTests();
     FactorisationCache::Shared().OnRefusedRecord(reportRefusedRecord);
     FactorisationCache::Shared().OnRefusedKnownFactorisation(reportRefusedKnownFactorisation);
     FactorisationCache::Shared().OnUnusableStore(reportUnusableStore);
     ConsoleOutput output(STDOUT_FILENO, &StopSignals::Arrived);
     ConsoleRun run(commandLine, output);
-    TMainForm form([&run](TMainForm& made) { run.Listen(made); });
-    MainForm = &form;
+    MainForm = &run;
     QObject::connect(&stopSignals, &StopSignals::Received, &run, &ConsoleRun::interrupt);
     QObject::connect(&application, &ConsoleApplication::HandlerFailed, &run, &ConsoleRun::fail);
     stopSignals.listen();
@@ -195,7 +190,7 @@ int runSearch(const ConsoleCommandLine& commandLine, char* programName, StopSign
     if (!run.writeError().empty()) reportUnwrittenLog(run.writeError().c_str());
     if (const std::optional<int> n = run.beyondReach()) reportBeyondReach(*n, run.beyondReachWhy());
     if (run.failure()) reportFailure(*run.failure());
-    return run.exitStatus(); // the window, going, ends every worker
+    return run.exitStatus(); // the run, going, ends every worker
 }
 
 int runProgram(int argc, char* argv[])

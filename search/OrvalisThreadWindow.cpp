@@ -98,7 +98,8 @@ void ThreadClass::DrawReports(SearchWindow& form)
 
 // A verdict yields to a Stop that came before it: its search is then over, and the
 // log, Pow and the timer belong to the Stop. Every worker of the pass has counted
-// it down, after its last find, so their sums are whole.
+// it down, after its last find, so their sums are whole. The step to the next pass
+// is the engine's (StartNextPass).
 void ThreadClass::ShowVerdict()
 {
     SearchWindow* form = MainForm;
@@ -121,8 +122,6 @@ void ThreadClass::ShowVerdict()
     form->VerdictShown({static_cast<int>(form->Pow), perfect, form->All_Delitel_Count, total,
                         (Now() - form->Start_Time) * kSecondsPerDay});
 
-    for (int i = 0; i < form->Cores_Count; ++i) form->Threads[i]->Terminate();
-    form->Pow = form->Pow + 1;
     form->StartNextPass();
 }
 

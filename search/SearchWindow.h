@@ -116,8 +116,9 @@ public:
     // The log, one entry a line.
     virtual void DeleteLastLogLine() = 0;
     virtual void AddLogLine(const AnsiString& line) = 0;
-    // A pass's verdict is in the log: the window tells its listeners, then starts
-    // the next pass with its timer.
+    // A pass's verdict is in the log: the window tells its listeners; then the pass
+    // is over, and its workers are asked to end, Pow moves on by one and the next
+    // pass starts with the timer.
     virtual void VerdictShown(const PassResult& result) = 0;
     virtual void StartNextPass() = 0;
     // A slice of the running pass of exponent n can be covered by neither source of

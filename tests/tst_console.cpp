@@ -1132,11 +1132,39 @@ private:
 
 } // namespace
 
-// The console's run in this process, with a listener of the window that throws: in
-// the verdict of n = 3 (a worker's synchronized call, so the worker fails), or as
-// the pass of n = 3 opens (the window's own handler). The search stops as Stop
-// stops it, the log is printed to its stop line, and the run fails with the error's
-// message.
+namespace {
+
+// The console's run, failing where it hears of a pass: in the verdict of n = 3 (a
+// worker's synchronized call, so the worker fails), or as the pass of n = 3 opens
+// (the launcher's own tick).
+class FailingRun : public ConsoleRun {
+public:
+    FailingRun(const ConsoleCommandLine& commandLine, ConsoleOutput& output, bool atOpening)
+        : ConsoleRun(commandLine, output), atOpening_(atOpening)
+    {
+    }
+    ~FailingRun() override { DisposeWorkers(); }
+
+private:
+    void PassOpenedTold(int n) override
+    {
+        ConsoleRun::PassOpenedTold(n);
+        if (atOpening_) throw Exception("Нет места для отчёта"_a);
+    }
+    void VerdictShown(const PassResult& result) override
+    {
+        ConsoleRun::VerdictShown(result);
+        if (!atOpening_) throw Exception("Нет места для отчёта"_a);
+    }
+
+    bool atOpening_;
+};
+
+} // namespace
+
+// The console's run in this process, failing in a worker's call or in a handler of
+// its own: the search stops as Stop stops it, the log is printed to its stop line,
+// and the run fails with the error's message.
 void ConsoleTest::errorThatStopsTheSearchEndsTheRun_data()
 {
     QTest::addColumn<bool>("atOpening");
@@ -1155,21 +1183,16 @@ void ConsoleTest::errorThatStopsTheSearchEndsTheRun()
     const ConsoleCommandLine commandLine({"--from", "3", "--to", "5", "--workers", "1"}, processorCount());
     CapturedStream output(stdout);
     ConsoleOutput standardOutput(STDOUT_FILENO, [] { return false; });
-    ConsoleRun run(commandLine, standardOutput);
-    FormFixture form([&run](TMainForm& made) { run.Listen(made); });
-    const auto fail = [] { throw Exception("Нет места для отчёта"_a); };
-    if (atOpening)
-        QObject::connect(&form.form(), &TMainForm::PassOpened, &form.form(), fail);
-    else
-        QObject::connect(&form.form(), &TMainForm::PassVerdict, &form.form(), fail);
-    QObject::connect(static_cast<ConsoleApplication*>(qApp), &ConsoleApplication::HandlerFailed, &run,
-                     &ConsoleRun::fail);
+    FailingRun run(commandLine, standardOutput, atOpening);
+    MainForm = &run;
+    QObject::connect(static_cast<ConsoleApplication*>(QCoreApplication::instance()),
+                     &ConsoleApplication::HandlerFailed, &run, &ConsoleRun::fail);
     run.start();
     QTRY_VERIFY_WITH_TIMEOUT(run.over(), kGenerousWait);
 
     QCOMPARE(*run.failure(), text("Нет места для отчёта"));
     QCOMPARE(run.exitStatus(), 1);
-    QVERIFY(!form->Started);
+    QVERIFY(!run.Started);
     compareLines(output.lines(), log);
 }
 
@@ -1185,7 +1208,7 @@ void ConsoleTest::unavailableFactorisationIsSaidOnce()
     CapturedStream error(stderr);
     ConsoleOutput standardOutput(STDOUT_FILENO, [] { return false; });
     ConsoleRun run(commandLine, standardOutput); // its progress line sees no terminal
-    FormFixture form([&run](TMainForm& made) { run.Listen(made); });
+    MainForm = &run;
     run.start();
     QTRY_VERIFY_WITH_TIMEOUT(run.over(), kGenerousWait);
     const QStringList errorLines = error.lines();

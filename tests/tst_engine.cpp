@@ -323,9 +323,9 @@ void EngineTest::searchRunsFromExponentToExponent()
     FormFixture form;
     form->Cores_Count = 2;
     form->Pow = 1;
-    form->Button1Click(form->Button1);
+    form->StartSearch();
     QVERIFY(QTest::qWaitFor([&] { return form->Pow >= 14; }, 120'000));
-    form->Button1Click(form->Button1);
+    form->StopSearch();
 
     QStringList verdicts;
     for (const QString& entry : form.log())
@@ -496,9 +496,9 @@ void EngineTest::stopDuringPassLeavesNoVerdict()
     FormFixture form;
     form->Start_Pow_CB->SetItemIndex(kLongPassIndex);
     form->Start_Pow_CBChange(form->Start_Pow_CB);
-    form->Button1Click(form->Button1);
+    form->StartSearch();
     QVERIFY(QTest::qWaitFor([&] { return form->Threads[0] && form->Thread_Pos[0].load() > 0; }, 60'000));
-    form->Button1Click(form->Button1);
+    form->StopSearch();
     form->Threads[0]->WaitFor();
     QTest::qWait(50);
 
@@ -520,10 +520,10 @@ void EngineTest::verdictAfterStopChangesNothing()
     FormFixture form;
     form->Start_Pow_CB->SetItemIndex(0);
     form->Pow = 1;
-    form->Button1Click(form->Button1); // Start
+    form->StartSearch();
     form->Timer1Timer(form->Timer1);   // its first tick, at once
     spinUntil([&] { return form->Threads[0]->Delitel_Count.load() == 1; });
-    form->Button1Click(form->Button1); // Stop
+    form->StopSearch();
     form->Threads[0]->WaitFor();       // serves the find's reports and the verdict
 
     const QStringList log = form.log();
@@ -539,11 +539,11 @@ void EngineTest::verdictAfterStopAndRestartChangesNothing()
     FormFixture form;
     form->Start_Pow_CB->SetItemIndex(0);
     form->Pow = 1;
-    form->Button1Click(form->Button1);
+    form->StartSearch();
     form->Timer1Timer(form->Timer1);
     spinUntil([&] { return form->Threads[0]->Delitel_Count.load() == 1; });
-    form->Button1Click(form->Button1); // Stop
-    form->Button1Click(form->Button1); // Start again, before the verdict has run
+    form->StopSearch();
+    form->StartSearch(); // again, before the verdict has run
     form->Threads[0]->WaitFor();
 
     QStringList log = form.log();
@@ -576,11 +576,11 @@ void EngineTest::restartEndsAWorkerStillWaitingToReport()
     FormFixture form;
     form->Start_Pow_CB->SetItemIndex(kLongPassIndex);
     form->Start_Pow_CBChange(form->Start_Pow_CB);
-    form->Button1Click(form->Button1);
+    form->StartSearch();
     form->Timer1Timer(form->Timer1);
     spinUntil([&] { return form->Thread_Pos[0].load() > 0; });
-    form->Button1Click(form->Button1); // Stop
-    form->Button1Click(form->Button1); // Start
+    form->StopSearch();
+    form->StartSearch();
     form->Timer1Timer(form->Timer1);   // disposes of the old worker, then launches
 
     QVERIFY(form->Threads[0] != nullptr);
@@ -878,7 +878,7 @@ void EngineTest::passBeyondTheTablesIsToldAtOnce()
     const QString words = form->Outlook.WaitingCaption(PassMoment::Of(form.form(), Now()), 0).toQString();
     QVERIFY2(words.contains(line("В опубликованных таблицах его нет")), qPrintable(words));
     QVERIFY2(words.contains(line("2^%1 - 1 — составное число").arg(n)), qPrintable(words));
-    form->Button1Click(form->Button1); // Stop
+    form->StopSearch();
     form->Threads[0]->WaitFor();
     form->Threads[1]->WaitFor();
     QVERIFY(!form->Result_Shown);

@@ -137,20 +137,20 @@ void ScanPassTest::stopAndCloseDuringALongFactorisation()
     auto* form = new TMainForm;
     MainForm = form;
     form->Cores_Count = 2;
-    form->Button1Click(form->Button1); // Start
+    form->StartSearch();
     form->Pow = kPendingFactorisationExponent;
     QVERIFY(QTest::qWaitFor([&] { return form->Threads[1] != nullptr; }, kGenerousWaitMs));
     QTest::qWait(300);
 
     QElapsedTimer clock;
     clock.start();
-    form->Button1Click(form->Button1); // Stop
+    form->StopSearch();
     for (int i = 0; i < 2; ++i) form->Threads[i]->WaitFor();
     QVERIFY2(clock.elapsed() < kStopBoundMs, qPrintable(QString("Stop took %1 ms").arg(clock.elapsed())));
     QCOMPARE(form->Memo->Lines().last(), QString::fromUtf8("Поиск прерван!"));
 
     const qsizetype linesBefore = form->Memo->Lines().size();
-    form->Button1Click(form->Button1); // Start again: the same exponent, still being factored
+    form->StartSearch(); // again: the same exponent, still being factored
     form->Pow = kPendingFactorisationExponent;
     QVERIFY(QTest::qWaitFor([&] { return form->Memo->Lines().size() > linesBefore; }, kGenerousWaitMs));
     QTest::qWait(300);
@@ -169,7 +169,7 @@ void ScanPassTest::passBeyondEveryReachWaitsForStop()
     WithholdFactorisation(300);
     FormFixture form;
     form->Cores_Count = 2;
-    form->Button1Click(form->Button1);
+    form->StartSearch();
     form->Pow = 300;
     QVERIFY(QTest::qWaitFor([&] { return form->Threads[1] != nullptr; }, kGenerousWaitMs));
     QTest::qWait(500);
@@ -178,7 +178,7 @@ void ScanPassTest::passBeyondEveryReachWaitsForStop()
 
     QElapsedTimer clock;
     clock.start();
-    form->Button1Click(form->Button1);
+    form->StopSearch();
     for (int i = 0; i < 2; ++i) form->Threads[i]->WaitFor();
     QVERIFY2(clock.elapsed() < kStopBoundMs, qPrintable(QString("Stop took %1 ms").arg(clock.elapsed())));
     QCOMPARE(form.log().last(), QString::fromUtf8("Поиск прерван!"));
@@ -191,13 +191,13 @@ void ScanPassTest::stopDuringAPassOfMillionsOfFinds()
     Watchdog watchdog("stopping a pass of millions of finds", kHangLimit);
     FormFixture form;
     form->Cores_Count = 2;
-    form->Button1Click(form->Button1);
+    form->StartSearch();
     form->Pow = 240;
     QVERIFY(QTest::qWaitFor([&] { return form->All_Delitel_Count > 1000; }, kGenerousWaitMs));
 
     QElapsedTimer clock;
     clock.start();
-    form->Button1Click(form->Button1);
+    form->StopSearch();
     for (int i = 0; i < 2; ++i) form->Threads[i]->WaitFor();
     QVERIFY2(clock.elapsed() < kStopBoundMs, qPrintable(QString("Stop took %1 ms").arg(clock.elapsed())));
     QVERIFY(!form->Result_Shown);

@@ -198,6 +198,8 @@ void SearchEngine::ReportsToDraw()
 
 void SearchEngine::StartNextPass()
 {
+    TerminateWorkers(Cores_Count);
+    Pow = Pow + 1;
     Timer1->SetEnabled(true);
 }
 

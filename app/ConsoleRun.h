@@ -107,7 +107,7 @@ private:
     int Gauge() const override { return gauge_; }
     void RefreshGauge() override {}
     void ProgressShown(const PassProgress& progress) override;
-    void SetTimeCaption(const AnsiString&) override {}
+    void SetTimeCaption(TDateTime, TDateTime, TDateTime) override {}
     void SetDelitelCountCaption(const AnsiString&) override {}
     void SetTalliesCaption(const AnsiString&) override {}
     void DeleteLastLogLine() override;

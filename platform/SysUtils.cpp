@@ -213,11 +213,6 @@ AnsiString SpanToStr(TDateTime span)
     return AnsiString::fromBytes(text);
 }
 
-std::int64_t ShownSeconds(TDateTime value)
-{
-    return wholeMilliseconds(value) / 1000;
-}
-
 AnsiString DateTimeToStr(TDateTime value)
 {
     const QDate date = kDayZero.addDays(wholeMilliseconds(value) / kMsPerDay);

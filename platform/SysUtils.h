@@ -51,6 +51,3 @@ AnsiString DateTimeToStr(TDateTime value);
 // read a span as a time of day and drop its whole days.
 AnsiString SpanToStr(TDateTime span);
 
-// The whole seconds that TimeToStr and DateTimeToStr show of a value: two values
-// with the same whole seconds have the same texts in the same locale.
-std::int64_t ShownSeconds(TDateTime value);

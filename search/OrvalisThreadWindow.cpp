@@ -14,8 +14,6 @@
 #include "search/PassMoment.h"
 #include "search/SearchWindow.h"
 
-#include <QLocale>
-
 #include <algorithm>
 #include <charconv>
 #include <climits>
@@ -30,28 +28,6 @@ const AnsiString kFrameLine = AnsiString::fromBytes(std::string(23, '-'));
 // A worker's tally in ShowDelitel: the 20 digits of the largest 64-bit count, the
 // separator after it, and room to spare.
 constexpr std::size_t kTallyWidth = 24;
-
-// The finish time, the elapsed and the remaining time. The caption shows whole
-// seconds, so it is formed again only when one of them (or the locale) changes,
-// not at each of the many reports between. Interface thread only.
-const AnsiString& TimeCaption(TDateTime finish, TDateTime past, TDateTime left)
-{
-    struct Shown {
-        std::int64_t finish, past, left;
-        QLocale locale;
-        AnsiString caption;
-    };
-    static std::optional<Shown> shown;
-    const QLocale locale;
-    const std::int64_t finishSeconds = ShownSeconds(finish), pastSeconds = ShownSeconds(past),
-                       leftSeconds = ShownSeconds(left);
-    if (!shown || shown->finish != finishSeconds || shown->past != pastSeconds || shown->left != leftSeconds
-        || shown->locale != locale)
-        shown = Shown{finishSeconds, pastSeconds, leftSeconds, locale,
-                      "Финишное время: "_a + DateTimeToStr(finish) + ". Прошло: "_a + SpanToStr(past)
-                          + ", Осталось: "_a + SpanToStr(left)};
-    return shown->caption;
-}
 
 } // namespace
 
@@ -178,7 +154,7 @@ void ThreadClass::ShowProgress()
     form->Progress_Shown = true;
     // A pass beyond reach has no finish time: its panel says it will never end.
     if (!form->Beyond_Reach.load(std::memory_order_relaxed))
-        form->SetTimeCaption(TimeCaption(now + form->Left_Time, form->Past_Time, form->Left_Time));
+        form->SetTimeCaption(now + form->Left_Time, form->Past_Time, form->Left_Time);
     form->RefreshGauge();
     form->ProgressShown({static_cast<int>(Pass_Pow), form->Gauge(), form->Past_Time, form->Left_Time});
     if (moment.factorisationMissing) TellFactorisationMissing(*moment.factorisationMissing);
@@ -195,9 +171,7 @@ void ThreadClass::NoteRates(const PassMoment& moment)
 
 // Lists every slot of the pass, with the values its reports have shown; a slot
 // emptied meanwhile (a report that outlived its pass) is passed over. The tallies
-// are digits and separators only, written straight into a buffer on the stack,
-// then into a text kept for them: this runs at every find, on the interface thread
-// alone.
+// are digits and separators only, written straight into a buffer on the stack.
 void ThreadClass::ShowDelitel()
 {
     SearchWindow* form = MainForm;
@@ -209,7 +183,7 @@ void ThreadClass::ShowDelitel()
             end = std::to_chars(end, end + kTallyWidth, form->Shown_Tallies[i]).ptr;
             end = std::copy_n(" | ", 3, end);
         }
-    static AnsiString tallies; // its storage kept from find to find
+    AnsiString tallies;
     tallies.assign(std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())));
     form->SetTalliesCaption(tallies);
 }

@@ -108,8 +108,8 @@ public:
     // A progress report is on the gauge and the time line: the window tells its
     // listeners.
     virtual void ProgressShown(const PassProgress& progress) = 0;
-    // The finish, elapsed and remaining times.
-    virtual void SetTimeCaption(const AnsiString& caption) = 0;
+    // The finish, elapsed and remaining times, in the words of whoever shows them.
+    virtual void SetTimeCaption(TDateTime finish, TDateTime past, TDateTime left) = 0;
     // The count of recorded values, and each worker's count.
     virtual void SetDelitelCountCaption(const AnsiString& caption) = 0;
     virtual void SetTalliesCaption(const AnsiString& caption) = 0;

@@ -274,9 +274,10 @@ void TMainForm::ProgressShown(const PassProgress& progress)
     emit PassProgressed(progress);
 }
 
-void TMainForm::SetTimeCaption(const AnsiString& caption)
+void TMainForm::SetTimeCaption(TDateTime finish, TDateTime past, TDateTime left)
 {
-    Time_ST->SetCaption(caption);
+    Time_ST->SetCaption("Финишное время: "_a + DateTimeToStr(finish) + ". Прошло: "_a + SpanToStr(past)
+                        + ", Осталось: "_a + SpanToStr(left));
 }
 
 void TMainForm::SetDelitelCountCaption(const AnsiString& caption)

@@ -104,7 +104,7 @@ private:
     int Gauge() const override;
     void RefreshGauge() override;
     void ProgressShown(const PassProgress& progress) override;
-    void SetTimeCaption(const AnsiString& caption) override;
+    void SetTimeCaption(TDateTime finish, TDateTime past, TDateTime left) override;
     void SetDelitelCountCaption(const AnsiString& caption) override;
     void SetTalliesCaption(const AnsiString& caption) override;
     void DeleteLastLogLine() override;

@@ -2,7 +2,7 @@
 // of a range and their rows for scripts, refused command lines, help and version, a
 // stop by signal in the middle of a pass and the exit status it earns (a signal
 // ignored on entry left ignored), a stop while standard output's reader takes
-// nothing, a pass beyond the search's reach and the test seam that makes one,
+// nothing, a pass beyond the search's reach (in the tests' own console that makes one),
 // hostile records in the factorisation cache, output that cannot be written or whose
 // reader has gone, the processor count of a narrowed affinity mask, and a run under
 // an address-space limit; and, in this process, the progress line's percentage and
@@ -144,13 +144,14 @@ QList<PassRow> textVerdicts(const QStringList& lines)
     return verdicts;
 }
 
-// The console's own environment, with the pass of exponent n beyond the search's
-// reach, as one past both sources' reach is.
-QProcessEnvironment withExponentBeyondReach(int n)
+// Starts the tests' own console (console_beyond_reach.cpp), in which the pass of
+// exponent n is beyond the search's reach, as one past both sources' reach is.
+void startConsoleBeyondReach(QProcess& process, const QStringList& arguments, int n,
+                             QProcessEnvironment environment = withoutDisplay())
 {
-    QProcessEnvironment environment = withoutDisplay();
-    environment.insert(QStringLiteral("ORVALIS_CONSOLE_BEYOND_REACH"), QString::number(n));
-    return environment;
+    environment.insert(QStringLiteral("ORVALIS_TEST_BEYOND_REACH"), QString::number(n));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(CONSOLE_BEYOND_REACH), arguments);
 }
 
 // A terminal for the console's standard error, read from this side.
@@ -239,8 +240,6 @@ private slots:
     void endsBeforeAPassBeyondReach_data();
     void endsBeforeAPassBeyondReach();
     void passNeedingAMissingChildSaysWhy();
-    void beyondReachTakesOnlyAWholeNumber_data();
-    void beyondReachTakesOnlyAWholeNumber();
     void progressLineSaysAPassCannotEnd();
     void hostileRecordsAreToldAndReplaced();
     void unwritableOutputEndsTheRun_data();
@@ -672,15 +671,14 @@ void ConsoleTest::endsBeforeAPassBeyondReach_data()
     QTest::newRow("--to past it, rows") << QStringList{"--to", "12", "--format", "tsv"};
 }
 
-// With n = 9 beyond reach (the test seam's empty factor list fails its check), a
+// With n = 9 beyond reach (the tests' console's empty factor list fails its check), a
 // range over it ends with every verdict before it, a line on standard error naming
 // the pass and why it cannot be finished, and a status of its own.
 void ConsoleTest::endsBeforeAPassBeyondReach()
 {
     QFETCH(QStringList, options);
     QProcess console;
-    startConsole(console, QStringList{"--from", "5", "--workers", twoWorkersAtMost()} + options,
-                 withExponentBeyondReach(9));
+    startConsoleBeyondReach(console, QStringList{"--from", "5", "--workers", twoWorkersAtMost()} + options, 9);
     QVERIFY(console.waitForFinished(kGenerousWait));
     QCOMPARE(console.exitStatus(), QProcess::NormalExit);
     QCOMPARE(console.exitCode(), 3);
@@ -725,33 +723,6 @@ void ConsoleTest::passNeedingAMissingChildSaysWhy()
              qPrintable(message));
 }
 
-// The test seam reads its number as the command line reads one: with n = 5 beyond
-// reach a run of 5 to 9 would end with status 3; with each of these values it runs
-// the whole range. A leading zero is decimal, so 010 is 10, past the range, never 8.
-void ConsoleTest::beyondReachTakesOnlyAWholeNumber_data()
-{
-    QTest::addColumn<QString>("value");
-    QTest::newRow("hexadecimal") << "0x5";
-    QTest::newRow("a leading zero") << "010";
-    QTest::newRow("a plus sign") << "+5";
-    QTest::newRow("a leading space") << " 5";
-    QTest::newRow("a trailing newline") << "5\n";
-    QTest::newRow("zero") << "0";
-}
-
-void ConsoleTest::beyondReachTakesOnlyAWholeNumber()
-{
-    QFETCH(QString, value);
-    QProcessEnvironment environment = withoutDisplay();
-    environment.insert(QStringLiteral("ORVALIS_CONSOLE_BEYOND_REACH"), value);
-    QProcess console;
-    startConsole(console, {"--from", "5", "--to", "9", "--workers", "1"}, environment);
-    QVERIFY(console.waitForFinished(kGenerousWait));
-    QCOMPARE(console.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(console.exitCode(), 0);
-    compareLines(outputLines(console), expectedRange(5, 9, {5, 7}));
-}
-
 // Without --to the run waits for a signal, as the window waits for «Стоп!»; its
 // progress line says why the pass cannot end and what ends it.
 void ConsoleTest::progressLineSaysAPassCannotEnd()
@@ -759,7 +730,7 @@ void ConsoleTest::progressLineSaysAPassCannotEnd()
     PseudoTerminal terminal;
     QProcess console;
     terminal.becomeStandardError(console);
-    startConsole(console, {"--from", "9", "--workers", twoWorkersAtMost()}, withExponentBeyondReach(9));
+    startConsoleBeyondReach(console, {"--from", "9", "--workers", twoWorkersAtMost()}, 9);
     QVERIFY(console.waitForStarted(kGenerousWait));
     terminal.closeSlave();
     const QRegularExpression cannotEnd(
@@ -1320,9 +1291,9 @@ void ConsoleTest::spansAndClockTimesInEveryLocale()
     PseudoTerminal terminal;
     QProcess console;
     terminal.becomeStandardError(console, [] { signal(SIGTERM, SIG_DFL); });
-    QProcessEnvironment environment = withExponentBeyondReach(9);
+    QProcessEnvironment environment = withoutDisplay();
     environment.insert(QStringLiteral("LC_ALL"), locale);
-    startConsole(console, {"--from", "9", "--workers", "1"}, environment);
+    startConsoleBeyondReach(console, {"--from", "9", "--workers", "1"}, 9, environment);
     QVERIFY(console.waitForStarted(kGenerousWait));
     terminal.closeSlave();
     const QRegularExpression spans(text("^n = 9: Прошло: \\d\\d:\\d\\d:\\d\\d, Осталось: — \\|"));

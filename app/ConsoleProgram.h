@@ -1,0 +1,7 @@
+// orvalis-console's program after its limits are fitted: the command line read, the
+// search run and its outcome reported; a library function, so that a test's own
+// console can run it after a set-up of its own.
+#pragma once
+
+// Returns the process's exit status.
+int RunConsoleProgram(int argc, char* argv[]);

@@ -105,9 +105,6 @@ public:
     static int ProgressPercent(Extended T, Extended S, Extended E);
     // Remaining time from the gauge's q and the elapsed time.
     static TDateTime LeftTimeFor(int q, TDateTime pastTime);
-    // The verdict text appended to the opening line.
-    static AnsiString VerdictText(bool perfect, Extended pow, Extended number,
-                                  std::int64_t divisorCount, const AnsiString& finishTime);
 
 protected:
     void Execute() override; // the worker's thread: its whole search

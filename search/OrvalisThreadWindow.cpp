@@ -1,14 +1,13 @@
 // The half of ThreadClass that runs on the interface thread, inside the worker's
 // synchronized reports: each find counted, and the gauge, the times and the
-// tallies drawn from the reports once a frame; the verdict that completes the pass's log line and starts the next
-// pass; the window told of a pass beyond reach, or scanning for want of its
+// tallies drawn from the reports once a frame; the pass's verdict, handed to the
+// engine; the window told of a pass beyond reach, or scanning for want of its
 // factorisation. It also holds the worker's destructor, run by whoever owns it.
 //
-// It writes the window's fields and displays only, never a field of a worker (it
-// asks the workers to end, through TThread's own flag): of them it reads what they
-// publish (their positions under their locks, what they tell of the pass's end,
-// and their sums once the pass is counted down) and the slices the launcher gave
-// them.
+// It writes the window's fields and displays only, never a field of a worker: of
+// them it reads what they publish (their positions under their locks, what they
+// tell of the pass's end, and their sums once the pass is counted down) and the
+// slices the launcher gave them.
 #include "search/OrvalisThread.h"
 
 #include "search/PassMoment.h"
@@ -24,7 +23,6 @@
 
 namespace {
 
-const AnsiString kFrameLine = AnsiString::fromBytes(std::string(23, '-'));
 // A worker's tally in ShowDelitel: the 20 digits of the largest 64-bit count, the
 // separator after it, and room to spare.
 constexpr std::size_t kTallyWidth = 24;
@@ -74,8 +72,8 @@ void ThreadClass::DrawReports(SearchWindow& form)
 
 // A verdict yields to a Stop that came before it: its search is then over, and the
 // log, Pow and the timer belong to the Stop. Every worker of the pass has counted
-// it down, after its last find, so their sums are whole. The step to the next pass
-// is the engine's (StartNextPass).
+// it down, after its last find, so their sums are whole. The verdict's words, the
+// log and the step to the next pass are the engine's (VerdictReached).
 void ThreadClass::ShowVerdict()
 {
     SearchWindow* form = MainForm;
@@ -87,18 +85,7 @@ void ThreadClass::ShowVerdict()
     for (int i = 0; i < form->Cores_Count; ++i) total += form->Threads[i]->Delitel_Sum;
     // A total of exactly 1 says that 1 is the candidate's only divisor up to its root:
     // the candidate is prime, unless it is 1 itself (n = 1), which is not a prime.
-    const bool perfect = total == 1 && form->Number > 1;
-    form->Result_Str += VerdictText(perfect, form->Pow, form->Number, form->All_Delitel_Count,
-                                    DateTimeToStr(Now()));
-
-    form->DeleteLastLogLine();
-    if (perfect) form->AddLogLine(kFrameLine);
-    form->AddLogLine(form->Result_Str);
-    if (perfect) form->AddLogLine(kFrameLine);
-    form->VerdictShown({static_cast<int>(form->Pow), perfect, form->All_Delitel_Count, total,
-                        (Now() - form->Start_Time) * kSecondsPerDay});
-
-    form->StartNextPass();
+    form->VerdictReached(total == 1 && form->Number > 1, total);
 }
 
 // A worker's word that its slice is beyond reach counts only while its pass runs:
@@ -121,17 +108,6 @@ void ThreadClass::TellFactorisationMissing(FactorisationCache::Reason reason)
 {
     if (!OfTheRunningPass()) return;
     MainForm->FactorisationMissingFound(static_cast<int>(Pass_Pow), reason);
-}
-
-AnsiString ThreadClass::VerdictText(bool perfect, Extended pow, Extended number,
-                                    std::int64_t divisorCount, const AnsiString& finishTime)
-{
-    const AnsiString perfectNumber = FloatToStr(std::pow(static_cast<Extended>(2), pow - 1) * number);
-    if (perfect)
-        return "Ура! Число "_a + perfectNumber + ", ( n="_a + FloatToStr(pow)
-             + " ) - совершенное число! Время финиша: "_a + finishTime;
-    return " :( Число "_a + perfectNumber + " не является совершенным. Cобств. делителей "_a
-         + IntToStr(divisorCount) + ". Время финиша: "_a + finishTime;
 }
 
 // A pass listed from its factorisation is gauged by its finds (PassMoment); one

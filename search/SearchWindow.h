@@ -116,11 +116,10 @@ public:
     // The log, one entry a line.
     virtual void DeleteLastLogLine() = 0;
     virtual void AddLogLine(const AnsiString& line) = 0;
-    // A pass's verdict is in the log: the window tells its listeners; then the pass
-    // is over, and its workers are asked to end, Pow moves on by one and the next
-    // pass starts with the timer.
-    virtual void VerdictShown(const PassResult& result) = 0;
-    virtual void StartNextPass() = 0;
+    // The running pass's verdict: whether its candidate is prime (the number
+    // perfect), and the sum of the values its workers recorded. The log's line is
+    // completed, the listeners told, and the next pass started.
+    virtual void VerdictReached(bool perfect, Extended total) = 0;
     // A slice of the running pass of exponent n can be covered by neither source of
     // finds: the pass never ends. Told once a pass, whichever worker says it.
     virtual void BeyondReachFound(int n) = 0;

@@ -369,7 +369,7 @@ void EngineTest::countsGoOnPastTheTableAndThirtyTwoBits()
     QCOMPARE(worker->Delitel_Count.load(), workerCount + 2);
     QCOMPARE(worker->Delitel_Sum, Extended(8));
     QCOMPARE(form->All_Delitel_Count, passCount + 2);
-    const QString verdict = ThreadClass::VerdictText(false, 4, 15, form->All_Delitel_Count, "F"_a).toQString();
+    const QString verdict = SearchEngine::VerdictText(false, 4, 15, form->All_Delitel_Count, "F"_a).toQString();
     QVERIFY2(verdict.contains(line("Cобств. делителей %1. ").arg(passCount + 2)), qPrintable(verdict));
 }
 

@@ -12,12 +12,17 @@
 #include "search/OrvalisThread.h"
 #include "search/PassMoment.h"
 
+#include <cmath>
+#include <string>
+
 namespace {
 
 constexpr int kTimerInterval = 10;
 // How often the reports' displays are drawn while finds stream in: a frame of a
 // 60 Hz screen, as the eye cannot read them faster.
 constexpr int kFrameInterval = 16;
+// The dashes above and below a perfect number's verdict.
+const AnsiString kFrameLine = AnsiString::fromBytes(std::string(23, '-'));
 
 } // namespace
 
@@ -194,6 +199,31 @@ void SearchEngine::AssignSlices()
 void SearchEngine::ReportsToDraw()
 {
     if (!frameTimer_.isActive()) frameTimer_.start();
+}
+
+// The verdict completes the pass's opening line, framed when the number is perfect;
+// then the pass is over: its workers are asked to end, Pow moves on by one and the
+// timer starts the next pass.
+void SearchEngine::VerdictReached(bool perfect, Extended total)
+{
+    Result_Str += VerdictText(perfect, Pow, Number, All_Delitel_Count, DateTimeToStr(Now()));
+    DeleteLastLogLine();
+    if (perfect) AddLogLine(kFrameLine);
+    AddLogLine(Result_Str);
+    if (perfect) AddLogLine(kFrameLine);
+    VerdictShown({static_cast<int>(Pow), perfect, All_Delitel_Count, total, (Now() - Start_Time) * kSecondsPerDay});
+    StartNextPass();
+}
+
+AnsiString SearchEngine::VerdictText(bool perfect, Extended pow, Extended number, std::int64_t divisorCount,
+                                     const AnsiString& finishTime)
+{
+    const AnsiString perfectNumber = FloatToStr(std::pow(static_cast<Extended>(2), pow - 1) * number);
+    if (perfect)
+        return "Ура! Число "_a + perfectNumber + ", ( n="_a + FloatToStr(pow)
+             + " ) - совершенное число! Время финиша: "_a + finishTime;
+    return " :( Число "_a + perfectNumber + " не является совершенным. Cобств. делителей "_a
+         + IntToStr(divisorCount) + ". Время финиша: "_a + finishTime;
 }
 
 void SearchEngine::StartNextPass()

@@ -54,6 +54,9 @@ public:
     // What the tooltips and the console's progress line add about the running
     // pass's end, one sentence an entry; stopWords name what ends a search there.
     std::vector<AnsiString> OutlookWords(const AnsiString& stopWords) const;
+    // The verdict's words, appended to the pass's opening line.
+    static AnsiString VerdictText(bool perfect, Extended pow, Extended number, std::int64_t divisorCount,
+                                  const AnsiString& finishTime);
 
 protected:
     // Ends and disposes of every worker; the most derived class calls it in its
@@ -78,10 +81,13 @@ protected:
     virtual void SearchLeftTold(int n) = 0;
     virtual void PassBeyondReachTold(int n) = 0;
     virtual void FactorisationUnavailableTold(int n, FactorisationCache::Reason reason) = 0;
+    // A pass's verdict is in the log.
+    virtual void VerdictShown(const PassResult& result) = 0;
 
 private:
     void ReportsToDraw() override;
-    void StartNextPass() override;
+    void VerdictReached(bool perfect, Extended total) override;
+    void StartNextPass();
     void BeyondReachFound(int n) override;
     void FactorisationMissingFound(int n, FactorisationCache::Reason reason) override;
 

@@ -1076,8 +1076,16 @@ std::optional<std::pair<int, int>> rememberedIn(const QString& file)
     return std::pair{exponent, workers};
 }
 
+// The window's memory file in folder, laid out as under a configuration home.
+QString memoryFileIn(const QTemporaryDir& folder)
+{
+    return folder.filePath(QStringLiteral("orvalis/orvalis.conf"));
+}
+
+// Writes a remembered search into file, its folder made first.
 void remember(const QString& file, int exponent, int workers)
 {
+    QDir().mkpath(QFileInfo(file).absolutePath());
     QSettings settings(file, QSettings::IniFormat);
     settings.setValue(QStringLiteral("LastSearch/Exponent"), exponent);
     settings.setValue(QStringLiteral("LastSearch/Workers"), workers);
@@ -1090,8 +1098,7 @@ void remember(const QString& file, int exponent, int workers)
 void WindowTest::resumeOffersWhereTheLastSearchStopped()
 {
     QTemporaryDir folder;
-    const QString file = folder.filePath(QStringLiteral("orvalis/orvalis.conf"));
-    QVERIFY(QDir().mkpath(folder.filePath(QStringLiteral("orvalis"))));
+    const QString file = memoryFileIn(folder);
     remember(file, 293, 2);
     FormFixture form;
     form.runTicksByHand();
@@ -1138,8 +1145,7 @@ void WindowTest::resumeOffersWhereTheLastSearchStopped()
 void WindowTest::resumeFollowsTheSearchLastStopped()
 {
     QTemporaryDir folder;
-    const QString file = folder.filePath(QStringLiteral("orvalis/orvalis.conf"));
-    QVERIFY(QDir().mkpath(folder.filePath(QStringLiteral("orvalis"))));
+    const QString file = memoryFileIn(folder);
     remember(file, 300, 1);
     FormFixture form;
     form.runTicksByHand();
@@ -1177,7 +1183,7 @@ void WindowTest::resumeFollowsTheSearchLastStopped()
 void WindowTest::resumeWithNothingRememberedSaysSo()
 {
     QTemporaryDir folder;
-    const QString file = folder.filePath(QStringLiteral("orvalis/orvalis.conf"));
+    const QString file = memoryFileIn(folder);
     FormFixture form;
     form.runTicksByHand();
     auto* memory = new TSearchMemory(form.form(), file);
@@ -1224,11 +1230,8 @@ void WindowTest::stopAndVerdictsRememberOnlyPastTheList()
     QFETCH(int, remembered);
     QFETCH(bool, fileMade);
     QTemporaryDir folder;
-    const QString file = folder.filePath(QStringLiteral("orvalis/orvalis.conf"));
-    if (wasRemembered) {
-        QVERIFY(QDir().mkpath(folder.filePath(QStringLiteral("orvalis"))));
-        remember(file, 300, 1);
-    }
+    const QString file = memoryFileIn(folder);
+    if (wasRemembered) remember(file, 300, 1);
     {
         FormFixture form;
         form.runTicksByHand();
@@ -1263,8 +1266,7 @@ void WindowTest::stopSignalMidPassStopsInOrder()
 {
     Watchdog watchdog("a stop signal in the middle of a pass");
     QTemporaryDir folder;
-    const QString file = folder.filePath(QStringLiteral("orvalis/orvalis.conf"));
-    QVERIFY(QDir().mkpath(folder.filePath(QStringLiteral("orvalis"))));
+    const QString file = memoryFileIn(folder);
     remember(file, 300, 1); // 50 million finds: far from its verdict when the signal comes
     StopSignals stopSignals;
     stopSignals.listen();

@@ -134,7 +134,7 @@ FactorisationCache::Answer FactorisationCache::Await(unsigned exponent, const st
             --entry->second.waiters;
             return {Outcome::Stopped, nullptr};
         }
-        settled_.wait_for(lock, kStopPollInterval);
+        settled_.wait_for(lock, FactoringProcess::kStopPollInterval);
     }
     --entry->second.waiters;
     const Resolution& resolution = entry->second.resolution;
@@ -197,7 +197,7 @@ bool FactorisationCache::PauseWhileWanted(unsigned exponent, const std::stop_tok
     const auto end = std::chrono::steady_clock::now() + kPauseBeforeRestart;
     while (!stop.stop_requested() && WantedLocked(exponent)) {
         if (std::chrono::steady_clock::now() >= end) return true;
-        settled_.wait_for(lock, kStopPollInterval);
+        settled_.wait_for(lock, FactoringProcess::kStopPollInterval);
     }
     return false;
 }

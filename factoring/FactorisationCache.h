@@ -39,9 +39,6 @@
 
 class FactorisationCache {
 public:
-    // How often a waiting worker looks at its stop condition.
-    static constexpr std::chrono::milliseconds kStopPollInterval = FactoringProcess::kStopPollInterval;
-
     static FactorisationCache& Shared();
 
     enum class Outcome { Ready, Unavailable, Stopped };

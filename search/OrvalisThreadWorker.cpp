@@ -117,7 +117,7 @@ bool ThreadClass::Scannable(const DivisorSlice& slice) const
 // Sleeps between looks at the search: a pass that cannot end costs no processor.
 bool ThreadClass::WaitForStop()
 {
-    while (SearchGoesOn()) std::this_thread::sleep_for(FactorisationCache::kStopPollInterval);
+    while (SearchGoesOn()) std::this_thread::sleep_for(FactoringProcess::kStopPollInterval);
     return false;
 }
 

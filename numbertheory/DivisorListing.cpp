@@ -6,9 +6,12 @@
 #include "numbertheory/ScanEventOrder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <vector>
+
+static_assert(GMP_NUMB_BITS == 64 && GMP_NAIL_BITS == 0, "a limb holds 64 bits of the number");
 
 namespace {
 
@@ -81,8 +84,10 @@ struct DivisorHalves {
 
 // The divisors of a slice ascending, merged from the halves: a cursor for each
 // divisor a of the smaller half stands at the least b of the larger whose product
-// a·b is still to come, and a heap of the cursors' products gives the next divisor.
-// A find costs one product for the cursor moved on, one for the cofactor and a sift
+// a·b is still to come, and a heap of the cursors gives the next divisor. The heap
+// holds only each cursor's leading bits and its a, so a sift moves small entries
+// within the processor's caches; the exact products stay in place, one per a. A
+// find costs one product for the cursor moved on, one for the cofactor and a sift
 // of the heap, whose size is at most the smaller half's: the same at the end of a
 // slice as at its start.
 class MergedLister {
@@ -96,19 +101,36 @@ public:
     {
         if (!PlaceCursors()) return false;
         while (!heap_.empty()) {
-            Cursor& next = heap_.front();
-            mpz_mul(cofactor_.get_mpz_t(), halves_.small.complements[next.a].get_mpz_t(),
-                    halves_.large.complements[next.b].get_mpz_t());
-            if (!events_.Find(next.product, ExtendedNearest(cofactor_))) return false;
-            MoveOn();
+            const std::uint32_t a = heap_.front().a;
+            mpz_mul(cofactor_.get_mpz_t(), halves_.small.complements[a].get_mpz_t(),
+                    halves_.large.complements[b_[a]].get_mpz_t());
+            if (!events_.Find(products_[a], ExtendedNearest(cofactor_))) return false;
+            MoveOn(a);
         }
         return events_.PointsBelow(slice_.highest + 1);
     }
 
 private:
-    struct Cursor {
-        Whole product;
-        std::uint32_t a, b;
+    // A cursor in the heap: its a, and its product's bit length and top 64 bits,
+    // packed into 16 bytes so that four entries share a cache line. If one entry's
+    // pair (bits, top) is less than another's, so is its product; equal pairs, which
+    // products agreeing in their first 64 bits make, leave the order to the exact
+    // products.
+    struct Entry {
+        std::uint64_t top;
+        std::uint32_t bits;
+        std::uint32_t a;
+
+        Entry(const Whole& product, std::uint32_t cursor) : a(cursor)
+        {
+            const mpz_srcptr number = product.get_mpz_t();
+            const std::size_t size = mpz_size(number);
+            const mp_limb_t* limbs = mpz_limbs_read(number);
+            const auto shift = static_cast<unsigned>(std::countl_zero(limbs[size - 1]));
+            bits = static_cast<std::uint32_t>(64 * size - shift);
+            top = limbs[size - 1] << shift;
+            if (shift != 0 && size > 1) top |= limbs[size - 2] >> (64 - shift);
+        }
     };
 
     // Each a of the smaller half up to the slice's top starts at the least b with
@@ -117,53 +139,69 @@ private:
     {
         const std::vector<Whole>& small = halves_.small.divisors;
         const std::vector<Whole>& large = halves_.large.divisors;
+        products_.resize(small.size());
+        b_.resize(small.size());
         Whole least;
         for (std::size_t a = 0; a < small.size() && small[a] <= slice_.highest; ++a) {
             if (a % kCursorsPerQuestion == 0 && !sink_.KeepScanning()) return false;
             mpz_cdiv_q(least.get_mpz_t(), slice_.lowest.get_mpz_t(), small[a].get_mpz_t());
             const auto b = static_cast<std::size_t>(std::ranges::lower_bound(large, least) - large.begin());
             if (b == large.size()) continue;
-            Cursor cursor{small[a] * large[b], static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b)};
-            if (cursor.product <= slice_.highest) heap_.push_back(std::move(cursor));
+            b_[a] = static_cast<std::uint32_t>(b);
+            mpz_mul(products_[a].get_mpz_t(), small[a].get_mpz_t(), large[b].get_mpz_t());
+            if (products_[a] <= slice_.highest) heap_.emplace_back(products_[a], static_cast<std::uint32_t>(a));
         }
         for (std::size_t i = heap_.size() / 2; i-- > 0;) SiftDown(i);
         return true;
     }
 
-    // The cursor just reported moves on to its next b, or leaves when its next
-    // product passes the slice.
-    void MoveOn()
+    // The cursor just reported, at the heap's top, moves on to its next b, or
+    // leaves when its next product passes the slice.
+    void MoveOn(std::uint32_t a)
     {
-        Cursor& cursor = heap_.front();
         const std::vector<Whole>& large = halves_.large.divisors;
-        if (++cursor.b < large.size()) {
-            mpz_mul(cursor.product.get_mpz_t(), halves_.small.divisors[cursor.a].get_mpz_t(),
-                    large[cursor.b].get_mpz_t());
-            if (cursor.product <= slice_.highest) return SiftDown(0);
+        if (++b_[a] < large.size()) {
+            Whole& product = products_[a];
+            mpz_mul(product.get_mpz_t(), halves_.small.divisors[a].get_mpz_t(), large[b_[a]].get_mpz_t());
+            if (product <= slice_.highest) {
+                heap_.front() = Entry(product, a);
+                return SiftDown(0);
+            }
         }
-        std::swap(heap_.front(), heap_.back());
+        heap_.front() = heap_.back();
         heap_.pop_back();
         if (!heap_.empty()) SiftDown(0);
     }
 
+    bool Less(const Entry& x, const Entry& y) const
+    {
+        if (x.bits != y.bits) return x.bits < y.bits;
+        if (x.top != y.top) return x.top < y.top;
+        return products_[x.a] < products_[y.a];
+    }
+
     void SiftDown(std::size_t i)
     {
+        const Entry moving = heap_[i];
         for (;;) {
-            std::size_t least = i;
-            for (std::size_t child = 2 * i + 1; child <= 2 * i + 2 && child < heap_.size(); ++child)
-                if (mpz_cmp(heap_[child].product.get_mpz_t(), heap_[least].product.get_mpz_t()) < 0) least = child;
-            if (least == i) return;
-            std::swap(heap_[i], heap_[least]);
-            i = least;
+            std::size_t child = 2 * i + 1;
+            if (child >= heap_.size()) break;
+            if (child + 1 < heap_.size() && Less(heap_[child + 1], heap_[child])) ++child;
+            if (!Less(heap_[child], moving)) break;
+            heap_[i] = heap_[child];
+            i = child;
         }
+        heap_[i] = moving;
     }
 
     const DivisorHalves& halves_;
     const DivisorSlice& slice_;
     ScanEventOrder events_;
     DivisorScanSink& sink_;
-    std::vector<Cursor> heap_;
-    Whole cofactor_; // the latest find's cofactor, its storage kept from find to find
+    std::vector<Entry> heap_;
+    std::vector<Whole> products_;  // a·b for each a's cursor, at its b
+    std::vector<std::uint32_t> b_; // each a's cursor
+    Whole cofactor_;               // the latest find's cofactor, its storage kept from find to find
 };
 
 // The divisors a·b in the slice, counted for each a of the smaller half by two

@@ -4,6 +4,7 @@
 
 #include <mpfr.h>
 
+#include <bit>
 #include <cmath>
 
 static_assert(GMP_NUMB_BITS == 64 && GMP_NAIL_BITS == 0, "a limb holds 64 bits of the number");
@@ -62,9 +63,9 @@ Extended ExtendedNearest(const Whole& value)
     if (mpz_sgn(number) < 0) return -ExtendedNearest(Whole(-value));
     const std::size_t size = mpz_size(number); // at least 2: the value passes 64 bits
     const mp_limb_t* limbs = mpz_limbs_read(number);
-    const auto bits = static_cast<long>(mpz_sizeinbase(number, 2));
-    const auto lead = static_cast<unsigned>(bits - 64 * static_cast<long>(size - 1)); // 1 … 64 bits in the top limb
     const mp_limb_t top = limbs[size - 1], next = limbs[size - 2];
+    const auto lead = static_cast<unsigned>(64 - std::countl_zero(top)); // 1 … 64 bits in the top limb
+    const long bits = 64 * static_cast<long>(size - 1) + lead;
     mp_limb_t kept = lead == 64 ? top : (top << (64 - lead)) | (next >> lead);
     // next's low `lead` bits are those below kept: the highest of them rounds, the rest stick.
     const mp_limb_t roundBit = (next >> (lead - 1)) & 1;

@@ -7,15 +7,17 @@
 // the finds (and worker 0's hundred progress points).
 //
 // Each case first lists its finds alone, without the window, on one thread: the
-// listing's own processor time per find (exact cofactor, its rounding through MPFR,
-// the pruned walk to the next divisor), to hold against the report's.
+// listing's own processor time per find (the next divisor, its exact cofactor and
+// the cofactor's rounding), to hold against the report's.
 //
 // With busy threads each case runs twice: idle, then beside the busy threads, whose
 // own processor time is taken out of the process's. On a shared machine the other
 // work only ever adds, and it comes and goes: each figure is the median of its runs.
 //
 // Each case starts with the machine's cache line round trip between two threads
-// (CacheLineRoundTrip), which a find's hand-over pays a few times over.
+// (CacheLineRoundTrip), which a find's hand-over pays a few times over; a case with
+// busy threads also with the round trip of two threads that wake each other on one
+// processor (WakeRoundTrip), which a find pays where its two threads share one.
 //
 // A second figure times AddDelitel alone, fed as many finds as n = 120 has, with the
 // duplicate rule opened for the slice as a worker opens it.
@@ -25,6 +27,7 @@
 #include "BusyThreads.h"
 #include "CacheLineRoundTrip.h"
 #include "OffscreenApplication.h"
+#include "WakeRoundTrip.h"
 #include "search/OrvalisThread.h"
 #include "tests/support/FindCounter.h"
 #include "tests/support/OnePass.h"
@@ -129,6 +132,7 @@ void BenchWindowCase(TMainForm& form, int n, int workers, int passes, int busyTh
     const PassCost idle = MedianPass(form, n, workers, passes, BusyThreads(0));
     PrintPass("idle:", idle, finds);
     if (busyThreads == 0) return;
+    std::printf("  %-22s %8.0f ns\n", "wake round trip:", WakeRoundTripNs());
     const BusyThreads busy(busyThreads);
     const PassCost loaded = MedianPass(form, n, workers, passes, busy);
     char label[64];

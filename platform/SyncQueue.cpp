@@ -9,8 +9,8 @@
 //
 // The event loop is woken by a posted QEvent to a receiver of ours. The event is
 // made by the worker and deleted inside Qt, and our code never reads it, so the
-// hand-over inside Qt, under Qt's own lock, carries nothing of ours: what a worker
-// hands over (a request, an exception) goes under this queue's mutex alone.
+// hand-over inside Qt, under Qt's own lock, carries nothing of ours: a request goes
+// through this file's queue of atomics alone, an exception under its mutex.
 #include "platform/SyncQueue.h"
 #include "platform/SpinThenSleep.h"
 
@@ -29,31 +29,92 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// A place in the queue of requests: the link to the one behind it.
+struct QueueLink {
+    std::atomic<QueueLink*> next{nullptr};
+};
+
 // What the interface thread reads of a request, and the flag it sets when done, fill
 // its first cache line, so that serving it moves one line from the worker; the rest
 // is written only for a failed call.
-struct alignas(kCacheLine) SyncRequest {
+struct alignas(kCacheLine) SyncRequest : QueueLink {
+    SyncRequest(std::function<void()> call, SyncCaller& from) : method(std::move(call)), caller(&from) {}
+
     std::function<void()> method;
     SyncCaller* caller;
-    SyncRequest* next;
-    int callerCpu; // the processor the worker asked from
+    int callerCpu = CurrentCpu(); // the processor the worker asked from
     std::atomic<bool> done{false};
     std::exception_ptr error;
 };
 
-// The queue of requests and its lock, on one cache line: a hand-over touches them
-// together, and nothing else is written there.
-struct alignas(kCacheLine) RequestQueue {
-    std::mutex mutex;
-    // The first request, polled without the mutex; changed only under it.
-    std::atomic<SyncRequest*> head{nullptr};
-    SyncRequest* tail = nullptr;
+// The requests, first in first out, and whether the event loop's server will look
+// at them. Any worker appends with one atomic exchange of the tail, and only the
+// interface thread takes requests out (the multi-producer, single-consumer queue of
+// D. Vyukov), so no worker ever waits for a lock to hand a call over, however many
+// stream calls. A stub link stands in the queue whenever it would be empty, so an
+// append never reads what the taker writes.
+//
+// An append links its request behind the old tail a moment after taking the tail's
+// place; until then the taker sees the queue as neither empty nor ready, and waits
+// for the link (Taken::Linking).
+class RequestQueue {
+public:
+    enum class Taken { Request, Empty, Linking };
+
+    // Appends request (or the stub); from any thread.
+    void Append(QueueLink& request)
+    {
+        request.next.store(nullptr);
+        QueueLink* behind = tail_.exchange(&request);
+        behind->next.store(&request);
+    }
+
+    // Interface thread only.
+    bool Empty() const { return head_ == &stub_ && tail_.load() == &stub_; }
+
+    // The request last appended, or none; interface thread only.
+    const QueueLink* Last() const
+    {
+        const QueueLink* last = tail_.load();
+        return last == &stub_ ? nullptr : last;
+    }
+
+    // Takes the first request out into taken; interface thread only.
+    Taken Take(SyncRequest*& taken)
+    {
+        QueueLink* first = head_;
+        QueueLink* next = first->next.load();
+        if (first == &stub_) {
+            if (!next) return tail_.load() == &stub_ ? Taken::Empty : Taken::Linking;
+            head_ = first = next;
+            next = first->next.load();
+        }
+        if (!next) {
+            if (tail_.load() != first) return Taken::Linking;
+            Append(stub_);
+            next = first->next.load();
+            if (!next) return Taken::Linking;
+        }
+        head_ = next;
+        taken = static_cast<SyncRequest*>(first);
+        return Taken::Request;
+    }
+
     // A visit of the server is posted to the event loop and has not begun yet; it
     // will serve whatever is queued meanwhile, so no further one is needed.
-    bool eventLoopWakePending = false;
+    static constexpr unsigned kVisitPending = 1;
     // The event loop's server is serving or sleeping for the next request, and will
-    // look at the queue once more, under the mutex, before it leaves.
-    bool serverPresent = false;
+    // look at the queue once more before it leaves.
+    static constexpr unsigned kServerPresent = 2;
+    // Read by a worker after each append, beside the tail it has just written.
+    std::atomic<unsigned>& VisitState() { return visitState_; }
+
+private:
+    // Written by every append, so apart from what the taker writes.
+    alignas(kCacheLine) std::atomic<QueueLink*> tail_{&stub_};
+    std::atomic<unsigned> visitState_{0};
+    alignas(kCacheLine) QueueLink* head_ = &stub_;
+    QueueLink stub_;
 };
 
 // An exception that ended a worker, on its way to the event loop.
@@ -101,14 +162,15 @@ struct alignas(kCacheLine) LastSeen {
     std::atomic<int> callerCpu{-1};
 };
 
-// The hand-over's whole state, one object: the queue and the errors under its
-// mutex, the server's sleep, the processors last seen, and the wake of a WaitFor.
-// It is made at the first call and lives as long as the process, as a worker may
-// hand over its last call while the program ends.
+// The hand-over's whole state, one object: the queue, the errors under their mutex,
+// the server's sleep, the processors last seen, and the wake of a WaitFor. It is
+// made at the first call and lives as long as the process, as a worker may hand
+// over its last call while the program ends.
 struct SyncHub {
     RequestQueue queue;
-    // Guarded by queue.mutex; apart from its line, as it changes once a worker.
-    alignas(kCacheLine) std::deque<HandedOverError> errors;
+    // Apart from the queue's lines, as they change once a worker.
+    alignas(kCacheLine) std::mutex errorsMutex;
+    std::deque<HandedOverError> errors; // guarded by errorsMutex
     ServerSleep serverSleep;
     LastSeen seen;
     InterfaceWake wake;
@@ -139,19 +201,21 @@ constexpr auto kServerStay = std::chrono::milliseconds(2);
 
 bool requestQueued()
 {
-    return Hub().queue.head.load() != nullptr;
+    return !Hub().queue.Empty();
 }
 
+// The first request, or none when the queue is empty; a request whose worker is
+// linking it in is waited for, which takes that worker a few instructions.
 SyncRequest* popRequest()
 {
-    if (!requestQueued()) return nullptr; // only the interface thread takes requests out
-    std::lock_guard lock(Hub().queue.mutex);
-    SyncRequest* request = Hub().queue.head.load(std::memory_order_relaxed);
-    if (request) {
-        Hub().queue.head.store(request->next, std::memory_order_relaxed);
-        if (!request->next) Hub().queue.tail = nullptr;
+    for (;;) {
+        SyncRequest* request = nullptr;
+        switch (Hub().queue.Take(request)) {
+        case RequestQueue::Taken::Request: return request;
+        case RequestQueue::Taken::Empty: return nullptr;
+        case RequestQueue::Taken::Linking: CpuPause(); break;
+        }
     }
-    return request;
 }
 
 // Runs the request's routine and marks it done, waking its worker if it sleeps.
@@ -219,12 +283,13 @@ void PrepareEventLoopServer()
 
 namespace {
 
-// Called with the queue's mutex held; true when the caller must post the wake-up.
+// True when the caller must post the wake-up: neither a visit is pending nor the
+// server present, and the caller has claimed the pending visit.
 bool claimEventLoopWake()
 {
-    if (Hub().queue.eventLoopWakePending || Hub().queue.serverPresent || !QCoreApplication::instance()) return false;
-    Hub().queue.eventLoopWakePending = true;
-    return true;
+    unsigned state = 0;
+    if (!QCoreApplication::instance()) return false;
+    return Hub().queue.VisitState().compare_exchange_strong(state, RequestQueue::kVisitPending);
 }
 
 void wakeEventLoop()
@@ -275,11 +340,7 @@ void deliver(const HandedOverError& handedOver)
 // and delivers at most one worker's exception.
 void serveVisit()
 {
-    {
-        std::lock_guard lock(Hub().queue.mutex);
-        Hub().queue.eventLoopWakePending = false;
-        Hub().queue.serverPresent = true;
-    }
+    Hub().queue.VisitState().store(RequestQueue::kServerPresent);
     const auto deadline = Clock::now() + kVisit;
     for (;;) {
         noteCpu(Hub().seen.serverCpu, CurrentCpu());
@@ -288,20 +349,23 @@ void serveVisit()
         // serveUntil's readings of the clock, and would otherwise hold the visit.
         const bool timeLeft = serveUntil(deadline) && Clock::now() < deadline;
         if (timeLeft && awaitNextRequest(deadline)) continue;
+        if (requestQueued() && timeLeft && Clock::now() < deadline) continue;
+        // Leaving, then looking at the queue: a worker that appended before the look
+        // is seen by it, and one that appended after it sees the server gone and
+        // posts its own visit.
+        Hub().queue.VisitState().store(0);
+        Hub().seen.serverCpu.store(-1, std::memory_order_relaxed);
         std::optional<HandedOverError> error;
-        bool postWake;
+        bool errorsLeft;
         {
-            std::lock_guard lock(Hub().queue.mutex);
-            const bool queued = Hub().queue.head.load(std::memory_order_relaxed) != nullptr;
-            if (queued && timeLeft && Clock::now() < deadline) continue;
-            Hub().queue.serverPresent = false;
-            Hub().seen.serverCpu.store(-1, std::memory_order_relaxed);
+            std::lock_guard lock(Hub().errorsMutex);
             if (!Hub().errors.empty()) {
                 error.emplace(std::move(Hub().errors.front()));
                 Hub().errors.pop_front();
             }
-            postWake = (queued || !Hub().errors.empty()) && claimEventLoopWake();
+            errorsLeft = !Hub().errors.empty();
         }
+        const bool postWake = (requestQueued() || errorsLeft) && claimEventLoopWake();
         if (postWake) eventLoopServer()->ScheduleVisit(); // this is the interface thread
         if (error) deliver(*error);
         return;
@@ -327,15 +391,9 @@ void awaitServed(SyncCaller& caller, const SyncRequest& request)
 
 void SynchronizeCall(SyncCaller& caller, std::function<void()> method)
 {
-    SyncRequest request{std::move(method), &caller, nullptr, CurrentCpu(), false, nullptr};
-    bool postWake;
-    {
-        std::lock_guard lock(Hub().queue.mutex);
-        if (Hub().queue.tail) Hub().queue.tail->next = &request;
-        else Hub().queue.head.store(&request);
-        Hub().queue.tail = &request;
-        postWake = claimEventLoopWake();
-    }
+    SyncRequest request(std::move(method), caller);
+    Hub().queue.Append(request);
+    const bool postWake = claimEventLoopWake();
     Hub().wake.Notify();
     if (Hub().serverSleep.sleeping.load()) {
         Hub().serverSleep.requestsMade.fetch_add(1);
@@ -348,11 +406,7 @@ void SynchronizeCall(SyncCaller& caller, std::function<void()> method)
 
 void CheckSynchronize()
 {
-    SyncRequest* last;
-    {
-        std::lock_guard lock(Hub().queue.mutex);
-        last = Hub().queue.tail;
-    }
+    const QueueLink* last = Hub().queue.Last();
     if (!last) return;
     while (SyncRequest* request = popRequest()) {
         const bool wasLast = request == last; // read before serving: a served request may vanish
@@ -365,7 +419,7 @@ void HandOverError(ErrorRoute route, std::exception_ptr error)
 {
     bool postWake;
     {
-        std::lock_guard lock(Hub().queue.mutex);
+        std::lock_guard lock(Hub().errorsMutex);
         if (!QCoreApplication::instance()) return;
         Hub().errors.push_back({std::move(route), std::move(error)});
         postWake = claimEventLoopWake();

@@ -1,9 +1,9 @@
 // The queue of synchronized calls and the wake-up protocol between the workers and
 // the interface thread.
 //
-// One queue, first in first out, for all workers, guarded by one mutex. A request
-// lives on its worker's stack and is linked into the queue, so a call allocates
-// nothing of its own; a worker has at most one request queued, and each worker's
+// One queue, first in first out, for all workers, which a worker appends to with
+// one atomic exchange and takes no lock. A request lives on its worker's stack and
+// is linked into the queue, so a call allocates nothing of its own; a worker has at most one request queued, and each worker's
 // calls run in the order it made them. A worker appends its request, wakes the
 // interface thread (a WaitFor sleeping for a call or its thread's end, the event
 // loop's server if it is sleeping for a next request, and otherwise a visit of the
@@ -19,8 +19,8 @@
 // however many workers stream calls, timers, input, a Stop and painting get a turn
 // at least once a visit, and a waiting call is served at the next.
 //
-// A worker's last act, the exception that ended it, travels the same way: a record
-// linked into the queue under its mutex and taken out by the event loop's server,
+// A worker's last act, the exception that ended it, travels beside the calls: a
+// record queued under a mutex of its own and taken out by the event loop's server,
 // which runs its handler there, never inside a WaitFor. All of this state is one
 // object of SyncQueue.cpp's, which lives as long as the process.
 #pragma once

@@ -29,75 +29,57 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A place in the queue of requests: the link to the one behind it.
-struct QueueLink {
-    std::atomic<QueueLink*> next{nullptr};
-};
-
 // What the interface thread reads of a request, and the flag it sets when done, fill
 // its first cache line, so that serving it moves one line from the worker; the rest
 // is written only for a failed call.
-struct alignas(kCacheLine) SyncRequest : QueueLink {
+struct alignas(kCacheLine) SyncRequest {
     SyncRequest(std::function<void()> call, SyncCaller& from) : method(std::move(call)), caller(&from) {}
 
     std::function<void()> method;
     SyncCaller* caller;
+    SyncRequest* next = nullptr; // the request behind it
     int callerCpu = CurrentCpu(); // the processor the worker asked from
     std::atomic<bool> done{false};
     std::exception_ptr error;
 };
 
 // The requests, first in first out, and whether the event loop's server will look
-// at them. Any worker appends with one atomic exchange of the tail, and only the
-// interface thread takes requests out (the multi-producer, single-consumer queue of
-// D. Vyukov), so no worker ever waits for a lock to hand a call over, however many
-// stream calls. A stub link stands in the queue whenever it would be empty, so an
-// append never reads what the taker writes.
-//
-// An append links its request behind the old tail a moment after taking the tail's
-// place; until then the taker sees the queue as neither empty nor ready, and waits
-// for the link (Taken::Linking).
+// at them. A worker pushes its request onto a stack of arrivals with one atomic
+// compare-and-swap, and only the interface thread takes requests out: it takes the
+// whole stack at once, turns it into their order of arrival behind the requests it
+// holds already, and serves those in order. So no worker ever waits for a lock to
+// hand a call over, however many stream calls, and a call moves the stack's line
+// once each way.
 class RequestQueue {
 public:
-    enum class Taken { Request, Empty, Linking };
-
-    // Appends request (or the stub); from any thread.
-    void Append(QueueLink& request)
+    // From any thread.
+    void Append(SyncRequest& request)
     {
-        request.next.store(nullptr);
-        QueueLink* behind = tail_.exchange(&request);
-        behind->next.store(&request);
+        SyncRequest* top = arrivals_.load();
+        do request.next = top;
+        while (!arrivals_.compare_exchange_weak(top, &request));
     }
 
-    // Interface thread only.
-    bool Empty() const { return head_ == &stub_ && tail_.load() == &stub_; }
+    // The rest are for the interface thread only.
+    bool Empty() const { return !first_ && !arrivals_.load(); }
 
-    // The request last appended, or none; interface thread only.
-    const QueueLink* Last() const
+    // The first request, or none.
+    SyncRequest* Take()
     {
-        const QueueLink* last = tail_.load();
-        return last == &stub_ ? nullptr : last;
+        if (!first_) TakeArrivals();
+        SyncRequest* request = first_;
+        if (request) {
+            first_ = request->next;
+            if (!first_) last_ = nullptr;
+        }
+        return request;
     }
 
-    // Takes the first request out into taken; interface thread only.
-    Taken Take(SyncRequest*& taken)
+    // The request last appended, or none.
+    const SyncRequest* Last()
     {
-        QueueLink* first = head_;
-        QueueLink* next = first->next.load();
-        if (first == &stub_) {
-            if (!next) return tail_.load() == &stub_ ? Taken::Empty : Taken::Linking;
-            head_ = first = next;
-            next = first->next.load();
-        }
-        if (!next) {
-            if (tail_.load() != first) return Taken::Linking;
-            Append(stub_);
-            next = first->next.load();
-            if (!next) return Taken::Linking;
-        }
-        head_ = next;
-        taken = static_cast<SyncRequest*>(first);
-        return Taken::Request;
+        TakeArrivals();
+        return last_;
     }
 
     // A visit of the server is posted to the event loop and has not begun yet; it
@@ -106,15 +88,32 @@ public:
     // The event loop's server is serving or sleeping for the next request, and will
     // look at the queue once more before it leaves.
     static constexpr unsigned kServerPresent = 2;
-    // Read by a worker after each append, beside the tail it has just written.
+    // Read by a worker after each append; written twice a visit.
     std::atomic<unsigned>& VisitState() { return visitState_; }
 
 private:
-    // Written by every append, so apart from what the taker writes.
-    alignas(kCacheLine) std::atomic<QueueLink*> tail_{&stub_};
-    std::atomic<unsigned> visitState_{0};
-    alignas(kCacheLine) QueueLink* head_ = &stub_;
-    QueueLink stub_;
+    // The stack of arrivals, newest first, turned and put behind last_.
+    void TakeArrivals()
+    {
+        if (!arrivals_.load()) return;
+        SyncRequest* newest = arrivals_.exchange(nullptr);
+        SyncRequest* oldest = nullptr;
+        for (SyncRequest* request = newest; request;) {
+            SyncRequest* older = request->next;
+            request->next = oldest;
+            oldest = request;
+            request = older;
+        }
+        if (last_) last_->next = oldest;
+        else first_ = oldest;
+        last_ = newest;
+    }
+
+    // Written by every append, so apart from what the interface thread writes.
+    alignas(kCacheLine) std::atomic<SyncRequest*> arrivals_{nullptr};
+    alignas(kCacheLine) std::atomic<unsigned> visitState_{0};
+    alignas(kCacheLine) SyncRequest* first_ = nullptr; // the requests taken, in order
+    SyncRequest* last_ = nullptr;
 };
 
 // An exception that ended a worker, on its way to the event loop.
@@ -204,18 +203,9 @@ bool requestQueued()
     return !Hub().queue.Empty();
 }
 
-// The first request, or none when the queue is empty; a request whose worker is
-// linking it in is waited for, which takes that worker a few instructions.
 SyncRequest* popRequest()
 {
-    for (;;) {
-        SyncRequest* request = nullptr;
-        switch (Hub().queue.Take(request)) {
-        case RequestQueue::Taken::Request: return request;
-        case RequestQueue::Taken::Empty: return nullptr;
-        case RequestQueue::Taken::Linking: CpuPause(); break;
-        }
-    }
+    return Hub().queue.Take();
 }
 
 // Runs the request's routine and marks it done, waking its worker if it sleeps.
@@ -287,9 +277,10 @@ namespace {
 // server present, and the caller has claimed the pending visit.
 bool claimEventLoopWake()
 {
-    unsigned state = 0;
-    if (!QCoreApplication::instance()) return false;
-    return Hub().queue.VisitState().compare_exchange_strong(state, RequestQueue::kVisitPending);
+    std::atomic<unsigned>& state = Hub().queue.VisitState();
+    unsigned neither = 0;
+    if (state.load() != neither || !QCoreApplication::instance()) return false;
+    return state.compare_exchange_strong(neither, RequestQueue::kVisitPending);
 }
 
 void wakeEventLoop()
@@ -406,7 +397,7 @@ void SynchronizeCall(SyncCaller& caller, std::function<void()> method)
 
 void CheckSynchronize()
 {
-    const QueueLink* last = Hub().queue.Last();
+    const SyncRequest* last = Hub().queue.Last();
     if (!last) return;
     while (SyncRequest* request = popRequest()) {
         const bool wasLast = request == last; // read before serving: a served request may vanish

@@ -1,5 +1,4 @@
-// The spin-then-sleep policy's settings, the processor check and the futex the
-// sleeps use.
+// The processor check of the spin-then-sleep policy and the futex its sleeps use.
 #include "platform/SpinThenSleep.h"
 
 #include <climits>
@@ -8,12 +7,6 @@
 #include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
-
-SpinThenSleepSettings& SpinThenSleepTuning()
-{
-    static SpinThenSleepSettings settings;
-    return settings;
-}
 
 int CurrentCpu()
 {

@@ -18,9 +18,10 @@
 #include <cstdint>
 #include <ctime>
 
-// The policy's constants. Tests set them, only while no worker runs, to force every
-// wait down one path: polls off (polls = 0) or polls that nearly always succeed (a
-// large number, pollBesidePartner set).
+// The policy's constants, which each worker is given with its thread: the
+// defaults, or (for a test) ones that force every wait down one path, polls off
+// (polls = 0) or polls that nearly always succeed (a large number,
+// pollBesidePartner set).
 struct SpinThenSleepSettings {
     // A pause each: more than a find takes to be listed or shown, and enough to
     // outlast the calls of every other worker queued ahead, so that many workers
@@ -28,7 +29,6 @@ struct SpinThenSleepSettings {
     int polls = 8192;
     bool pollBesidePartner = false; // poll even when the partner shares this processor
 };
-SpinThenSleepSettings& SpinThenSleepTuning();
 
 // The processor's hint that this is a poll loop: it lets a sibling hardware thread
 // run and saves power; a compiler barrier where the processor has no such hint.
@@ -51,9 +51,8 @@ int CurrentCpu();
 // partner shares this processor; true when it was seen. On false the caller sleeps
 // by its own protocol.
 template <class Ready>
-bool PollForPartner(int partnerCpu, Ready ready)
+bool PollForPartner(int partnerCpu, const SpinThenSleepSettings& settings, Ready ready)
 {
-    const SpinThenSleepSettings& settings = SpinThenSleepTuning();
     if (!settings.pollBesidePartner && partnerCpu >= 0 && partnerCpu == CurrentCpu()) return false;
     for (int poll = 0; poll < settings.polls; ++poll) {
         if (ready()) return true;

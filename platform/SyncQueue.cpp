@@ -153,12 +153,14 @@ struct alignas(kCacheLine) ServerSleep {
 
 // The processors the two sides were last seen on: the event loop's server's (-1
 // while it is away) and that of the worker it served last, for the policy's
-// same-processor check. The figures may be stale, which costs time, never
-// correctness. Each is written only when it changes, so the line stays in both
-// sides' caches.
+// same-processor check; and the settings of the worker served last, by which the
+// server waits for a next call. The server's figures may be stale for a worker,
+// which costs time, never correctness. Each is written only when it changes, so
+// the line stays in both sides' caches.
 struct alignas(kCacheLine) LastSeen {
     std::atomic<int> serverCpu{-1};
     std::atomic<int> callerCpu{-1};
+    SpinThenSleepSettings callerWaiting; // interface thread only
 };
 
 // The hand-over's whole state, one object: the queue, the errors under their mutex,
@@ -222,6 +224,7 @@ void serve(SyncRequest& request)
     }
     SyncCaller& caller = *request.caller;
     noteCpu(Hub().seen.callerCpu, request.callerCpu);
+    Hub().seen.callerWaiting = caller.waiting;
     request.done.store(true);
     if (caller.sleeping.load()) {
         caller.served.fetch_add(1);
@@ -295,7 +298,8 @@ void wakeEventLoop()
 // the request.
 bool awaitNextRequest(Clock::time_point deadline)
 {
-    if (PollForPartner(Hub().seen.callerCpu.load(std::memory_order_relaxed), requestQueued)) return true;
+    if (PollForPartner(Hub().seen.callerCpu.load(std::memory_order_relaxed), Hub().seen.callerWaiting, requestQueued))
+        return true;
     const auto stay = std::min<Clock::duration>(kServerStay, deadline - Clock::now());
     if (stay <= Clock::duration::zero()) return requestQueued();
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(stay);
@@ -368,7 +372,7 @@ void serveVisit()
 void awaitServed(SyncCaller& caller, const SyncRequest& request)
 {
     const auto done = [&request] { return request.done.load(); };
-    if (PollForPartner(Hub().seen.serverCpu.load(std::memory_order_relaxed), done)) return;
+    if (PollForPartner(Hub().seen.serverCpu.load(std::memory_order_relaxed), caller.waiting, done)) return;
     caller.sleeping.store(true);
     for (;;) {
         const std::uint32_t seen = caller.served.load();

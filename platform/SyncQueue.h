@@ -26,6 +26,7 @@
 #pragma once
 
 #include "platform/CacheLine.h"
+#include "platform/SpinThenSleep.h"
 
 #include <QPointer>
 
@@ -37,10 +38,15 @@
 // A worker's side of the hand-over: the count of its calls served, on which it
 // sleeps (a futex) once it has stopped polling, and the flag that says it sleeps.
 // The interface thread writes the count at every call served to a sleeper, so the
-// pair has a line of its own, apart from what the worker reads at every step.
+// pair has a line of its own, apart from what the worker reads at every step. The
+// worker's waits, and the interface thread's for the worker's next call, follow
+// its settings.
 struct alignas(kCacheLine) SyncCaller {
+    explicit SyncCaller(const SpinThenSleepSettings& settings) : waiting(settings) {}
+
     std::atomic<std::uint32_t> served{0};
     std::atomic<bool> sleeping{false};
+    const SpinThenSleepSettings waiting;
 };
 
 // Hands method to the interface thread and blocks, without time-out, until it has

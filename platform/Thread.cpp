@@ -11,7 +11,7 @@ thread_local const TThread* tRunningThread = nullptr; // the TThread whose Execu
 
 } // namespace
 
-TThread::TThread() = default;
+TThread::TThread(const SpinThenSleepSettings& waiting) : sync_(waiting) {}
 
 TThread::~TThread()
 {

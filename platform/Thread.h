@@ -31,7 +31,9 @@ class QObject;
 
 class TThread {
 public:
-    TThread();
+    // Its hand-overs wait by the given settings; a test may give ones that force
+    // one way of waiting.
+    explicit TThread(const SpinThenSleepSettings& waiting = {});
     virtual ~TThread();
     TThread(const TThread&) = delete;
     TThread& operator=(const TThread&) = delete;

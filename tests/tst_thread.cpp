@@ -21,7 +21,10 @@ namespace {
 // Runs a given body as its Execute and hands routines to the interface thread.
 class ProbeThread : public TThread {
 public:
-    explicit ProbeThread(std::function<void(ProbeThread&)> body) : body_(std::move(body)) {}
+    explicit ProbeThread(std::function<void(ProbeThread&)> body, const SpinThenSleepSettings& waiting = {})
+        : TThread(waiting), body_(std::move(body))
+    {
+    }
     ~ProbeThread() override { WaitFor(); }
 
     void Call(const std::function<void()>& method) { Synchronize(method); }
@@ -38,12 +41,14 @@ private:
     std::function<void(ProbeThread&)> body_;
 };
 
-// Starts count workers, each running body with its index.
-std::vector<std::unique_ptr<ProbeThread>> startWorkers(int count, const std::function<void(ProbeThread&, int)>& body)
+// Starts count workers, each running body with its index and waiting by the given
+// settings.
+std::vector<std::unique_ptr<ProbeThread>> startWorkers(int count, const std::function<void(ProbeThread&, int)>& body,
+                                                       const SpinThenSleepSettings& waiting = {})
 {
     std::vector<std::unique_ptr<ProbeThread>> workers;
     for (int i = 0; i < count; ++i)
-        workers.push_back(std::make_unique<ProbeThread>([body, i](ProbeThread& self) { body(self, i); }));
+        workers.push_back(std::make_unique<ProbeThread>([body, i](ProbeThread& self) { body(self, i); }, waiting));
     for (const auto& worker : workers) worker->Resume();
     return workers;
 }
@@ -55,15 +60,6 @@ void busyFor(std::chrono::microseconds time)
     while (std::chrono::steady_clock::now() < until) {
     }
 }
-
-// Sets the spin-then-sleep policy for one test, and puts the usual one back after.
-class PolicyForTest {
-public:
-    explicit PolicyForTest(const SpinThenSleepSettings& settings) { SpinThenSleepTuning() = settings; }
-    ~PolicyForTest() { SpinThenSleepTuning() = SpinThenSleepSettings{}; }
-    PolicyForTest(const PolicyForTest&) = delete;
-    PolicyForTest& operator=(const PolicyForTest&) = delete;
-};
 
 } // namespace
 
@@ -262,7 +258,6 @@ void ThreadTest::everyWaitPathDeliversEveryCallInOrder()
     } else {
         settings.polls = 0;
     }
-    const PolicyForTest policy(settings);
     constexpr int kCalls = 2000;
     std::vector<std::vector<int>> seen(workerCount);
     int served = 0;
@@ -273,7 +268,7 @@ void ThreadTest::everyWaitPathDeliversEveryCallInOrder()
                 seen[index].push_back(i);
                 if (++served == kCalls * workerCount) loop.quit();
             });
-    });
+    }, settings);
     loop.exec();
     for (const auto& worker : workers) worker->WaitFor();
     std::vector<int> expected(kCalls);

@@ -155,7 +155,8 @@ int answered(const std::string& text)
 }
 
 // Qt sees only the program name: every argument has been read as an option already.
-int runSearch(const ConsoleCommandLine& commandLine, char* programName, StopSignals& stopSignals)
+int runSearch(const ConsoleCommandLine& commandLine, char* programName, StopSignals& stopSignals,
+              PassSources sources)
 {
     StandardErrorRelay::Install();
     int qtArgumentCount = 1;
@@ -165,7 +166,7 @@ int runSearch(const ConsoleCommandLine& commandLine, char* programName, StopSign
     FactorisationCache::Shared().OnRefusedKnownFactorisation(reportRefusedKnownFactorisation);
     FactorisationCache::Shared().OnUnusableStore(reportUnusableStore);
     ConsoleOutput output(STDOUT_FILENO, &StopSignals::Arrived);
-    ConsoleRun run(commandLine, output);
+    ConsoleRun run(commandLine, output, std::move(sources));
     MainForm = &run;
     QObject::connect(&stopSignals, &StopSignals::Received, &run, &ConsoleRun::interrupt);
     QObject::connect(&application, &ConsoleApplication::HandlerFailed, &run, &ConsoleRun::fail);
@@ -181,7 +182,7 @@ int runSearch(const ConsoleCommandLine& commandLine, char* programName, StopSign
 
 } // namespace
 
-int RunConsoleProgram(int argc, char* argv[])
+int RunConsoleProgram(int argc, char* argv[], PassSources sources)
 {
     if (!standardOutputIsOpen()) {
         reportUnwrittenLog("standard output is closed");
@@ -211,7 +212,7 @@ int RunConsoleProgram(int argc, char* argv[])
             std::fprintf(stderr, "orvalis-console: %s\n", refusal->c_str());
             return kFailed;
         }
-        return runSearch(commandLine, argv[0], stopSignals);
+        return runSearch(commandLine, argv[0], stopSignals, std::move(sources));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "orvalis-console: %s\n", naming(ConsoleCommandLine::escaped(error.what())).c_str());
         return kFailed;

@@ -3,5 +3,8 @@
 // console can run it after a set-up of its own.
 #pragma once
 
-// Returns the process's exit status.
-int RunConsoleProgram(int argc, char* argv[]);
+#include "search/PassSources.h"
+
+// Returns the process's exit status. sources: where every pass's workers take
+// their finds from.
+int RunConsoleProgram(int argc, char* argv[], PassSources sources = PassSources::Program());

@@ -49,8 +49,8 @@ std::string ConsoleRun::UnavailableWhy(FactorisationCache::Reason reason)
     return "the factoring process could not start or failed";
 }
 
-ConsoleRun::ConsoleRun(const ConsoleCommandLine& commandLine, ConsoleOutput& output)
-    : commandLine_(commandLine), output_(output), rows_(rowsFor(commandLine.format())), progress_(stderr)
+ConsoleRun::ConsoleRun(const ConsoleCommandLine& commandLine, ConsoleOutput& output, PassSources sources)
+    : SearchEngine(std::move(sources)), commandLine_(commandLine), output_(output), rows_(rowsFor(commandLine.format())), progress_(stderr)
 {
     progressTicker_.setInterval(kProgressInterval);
     connect(&progressTicker_, &QTimer::timeout, this, &ConsoleRun::showProgress);

@@ -56,8 +56,10 @@ public:
     // Long enough for any reader that reads at all to take the end of the log.
     static constexpr std::chrono::milliseconds kGiveUpAfterStop{500};
 
-    // output: where standard output's bytes go.
-    ConsoleRun(const ConsoleCommandLine& commandLine, ConsoleOutput& output);
+    // output: where standard output's bytes go; sources: where every pass's workers
+    // take their finds from.
+    ConsoleRun(const ConsoleCommandLine& commandLine, ConsoleOutput& output,
+               PassSources sources = PassSources::Program());
     // Ends every worker, while the run still stands to hear their last reports.
     ~ConsoleRun() override;
 

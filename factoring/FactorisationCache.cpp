@@ -202,21 +202,6 @@ bool FactorisationCache::PauseWhileWanted(unsigned exponent, const std::stop_tok
     return false;
 }
 
-void FactorisationCache::Provide(unsigned exponent, FactorList claimed)
-{
-    Resolution resolution = Checked(exponent, std::move(claimed));
-    if (!resolution.factorisation) resolution.reason = Reason::Refused;
-    Settle(exponent, std::move(resolution), true);
-}
-
-void FactorisationCache::KeepPending(unsigned exponent)
-{
-    std::lock_guard lock(mutex_);
-    Entry& entry = entries_[exponent];
-    entry.computing = true;
-    entry.done = false;
-}
-
 void FactorisationCache::Compute(unsigned exponent, std::uint64_t thread, const std::stop_token& stop) noexcept
 {
     std::optional<Resolution> resolution;
@@ -226,7 +211,7 @@ void FactorisationCache::Compute(unsigned exponent, std::uint64_t thread, const 
         resolution = Resolution{}; // Reason::Failed
     }
     if (resolution)
-        Settle(exponent, std::move(*resolution), false);
+        Settle(exponent, std::move(*resolution));
     else
         Abandon(exponent);
     MersenneFactorisation::ReleaseThreadMemory();
@@ -286,15 +271,12 @@ FactorisationCache::Resolution FactorisationCache::Checked(unsigned exponent, Fa
     return {std::make_shared<const MersenneFactorisation>(std::move(*factorisation)), Reason::None};
 }
 
-// A provided list replaces whatever the factoriser or the store gave or will give;
-// their answer never replaces one given before it. Settling the exponent asked
-// for last starts the one fetched ahead.
-void FactorisationCache::Settle(unsigned exponent, Resolution resolution, bool replace)
+// Settling the exponent asked for last starts the one fetched ahead.
+void FactorisationCache::Settle(unsigned exponent, Resolution resolution)
 {
     std::lock_guard lock(mutex_);
     Entry& entry = entries_[exponent];
-    if (!replace) entry.computing = false;
-    if (entry.done && !replace) return;
+    entry.computing = false;
     entry.done = true;
     entry.resolution = std::move(resolution);
     settled_.notify_all();

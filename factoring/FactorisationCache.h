@@ -112,20 +112,13 @@ public:
     // no worker waits for is ended.
     void SearchStopped();
 
-    // Puts a claimed factor list for n in the place of the factoriser's and the
-    // store's, checked as theirs would be; for tests, before any pass of n.
-    void Provide(unsigned exponent, FactorList claimed);
-    // Keeps n's factorisation in progress, without a thread, until Provide; for
-    // tests of a pass that waits for one.
-    void KeepPending(unsigned exponent);
-
 private:
     struct Resolution {
         std::shared_ptr<const MersenneFactorisation> factorisation; // null when unavailable
         Reason reason = Reason::Failed;
     };
     struct Entry {
-        bool computing = false; // a thread works on it, or a test keeps it pending
+        bool computing = false; // a thread works on it
         bool done = false;
         int waiters = 0;
         Resolution resolution;
@@ -154,7 +147,7 @@ private:
     // The table's factorisation of n once it passes the check; none when the table
     // has no claim for n or its claim fails (which is told).
     std::optional<Resolution> FromTable(unsigned exponent);
-    void Settle(unsigned exponent, Resolution resolution, bool replace);
+    void Settle(unsigned exponent, Resolution resolution);
     void Abandon(unsigned exponent);
     static Resolution Checked(unsigned exponent, FactorList claimed);
 

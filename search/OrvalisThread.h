@@ -89,11 +89,6 @@ public:
     void NameThread();
     int AddDelitel(Extended a, Extended b);
     void ThreadFinished();
-    // For tests of what a pass beyond the search's reach does: passes of this
-    // exponent are never scanned, as if their slices passed the scan's 128 bits.
-    // Set before any search starts; 0, the default, withholds nothing.
-    static void WithholdScan(unsigned exponent);
-
     // Run on the interface thread, in the worker's reports (OrvalisThreadWindow.cpp).
     void ShowProgress();
     void ShowDelitel();
@@ -113,7 +108,6 @@ private:
     // Run on the worker.
     bool SearchSlice(const DivisorSlice& slice);
     bool ListSlice(const MersenneFactorisation& factorisation, const DivisorSlice& slice);
-    bool Scannable(const DivisorSlice& slice) const;
     bool WaitForStop();
     bool SearchGoesOn() const;
     void TellFindsToCome(const Whole& finds);

@@ -24,12 +24,6 @@
 #include <optional>
 #include <thread>
 
-namespace {
-
-std::atomic<unsigned> scanWithheld{0}; // see ThreadClass::WithholdScan
-
-} // namespace
-
 void ThreadClass::Execute()
 {
     NameThread();
@@ -56,7 +50,7 @@ bool ThreadClass::SearchSlice(const DivisorSlice& slice)
     }
     if (Thread_Num == 0) TellBeyondTables(slice.exponent);
     // The cache asks only while the answer is still to come.
-    const auto answer = FactorisationCache::Shared().Await(slice.exponent, [this] {
+    const auto answer = MainForm->Pass_Sources.factorisation(slice.exponent, [this] {
         Awaiting_Factorisation.store(true, std::memory_order_relaxed);
         return KeepScanning();
     });
@@ -66,7 +60,7 @@ bool ThreadClass::SearchSlice(const DivisorSlice& slice)
     case FactorisationCache::Outcome::Ready: return ListSlice(*answer.factorisation, slice);
     case FactorisationCache::Outcome::Unavailable: break;
     }
-    if (Scannable(slice)) {
+    if (MainForm->Pass_Sources.scannable(slice)) {
         Factorisation_Missing.store(answer.reason, std::memory_order_relaxed);
         if (ScanForDivisors(slice, *this)) return true;
     } else {
@@ -102,16 +96,6 @@ void ThreadClass::TellFindsToCome(const Whole& finds)
     if (!finds.fits_slong_p()) return;
     Listing_Began.store(Now());
     Finds_To_Come.store(finds.get_si());
-}
-
-void ThreadClass::WithholdScan(unsigned exponent)
-{
-    scanWithheld.store(exponent);
-}
-
-bool ThreadClass::Scannable(const DivisorSlice& slice) const
-{
-    return WithinScanReach(slice) && slice.exponent != scanWithheld.load(std::memory_order_relaxed);
 }
 
 // Sleeps between looks at the search: a pass that cannot end costs no processor.

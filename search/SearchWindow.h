@@ -19,6 +19,7 @@
 #include "platform/SysUtils.h"
 #include "platform/SystemInfo.h"
 #include "search/FindsRate.h"
+#include "search/PassSources.h"
 #include "search/PassProgress.h"
 #include "search/PassResult.h"
 #include "search/SharedExtended.h"
@@ -31,7 +32,7 @@ class ThreadClass;
 
 class SearchWindow {
 public:
-    SearchWindow() = default;
+    explicit SearchWindow(PassSources sources) : Pass_Sources(std::move(sources)) {}
     virtual ~SearchWindow() = default;
     SearchWindow(const SearchWindow&) = delete;
     SearchWindow& operator=(const SearchWindow&) = delete;
@@ -40,6 +41,8 @@ public:
     // only when a search starts, stops or moves on to its next pass; written by the
     // interface thread but where said.
     std::array<ThreadClass*, kMaxWorkers> Threads{};
+    // Where every pass's workers take their finds from; fixed for the window's life.
+    const PassSources Pass_Sources;
     Extended Pow = 0;
     Extended Number = 0;
     Extended Sqrt_Number = 0;

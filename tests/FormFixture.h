@@ -1,11 +1,12 @@
-// A main window for one test: created as the program creates it, published as
-// MainForm for the workers, and destroyed (workers included) at the end of scope.
+// A main window for one test: created as the program creates it, but with the test
+// program's sources of finds, published as MainForm for the workers, and destroyed
+// (workers included) at the end of scope.
 #pragma once
 
 #include "ui/Orvalis.h"
 #include "search/OrvalisThread.h"
-#include "factoring/FactorisationCache.h"
 #include "tests/support/OnePass.h"
+#include "tests/support/TestPassSources.h"
 
 #include <QLocale>
 #include <QtTest>
@@ -15,7 +16,7 @@ public:
     // listen: as the window's constructor takes it.
     explicit FormFixture(const std::function<void(TMainForm&)>& listen = {})
     {
-        MainForm = form_ = new TMainForm(listen);
+        MainForm = form_ = new TMainForm(listen, TestPassSources());
     }
     ~FormFixture()
     {
@@ -46,22 +47,6 @@ public:
 private:
     TMainForm* form_;
 };
-
-// Makes every pass of exponent n in this test program scan: the claimed factor
-// list is empty, so it fails the product check. A pass of n = 127 then never ends
-// within a test (its scan would take years), where its factorisation ends it in
-// milliseconds.
-inline void WithholdFactorisation(unsigned exponent)
-{
-    FactorisationCache::Shared().Provide(exponent, {});
-}
-
-// Makes every pass of exponent n in this test program wait for its factorisation,
-// as for one that takes minutes, until Stop.
-inline void KeepFactorisationPending(unsigned exponent)
-{
-    FactorisationCache::Shared().KeepPending(exponent);
-}
 
 // Texts compared in tests do not depend on the machine's locale.
 inline void useCLocale()

@@ -7,8 +7,7 @@
 #include "app/ConsoleProgram.h"
 #include "app/ProcessEnd.h"
 #include "app/ProcessLimits.h"
-#include "factoring/FactorisationCache.h"
-#include "search/OrvalisThread.h"
+#include "tests/support/TestPassSources.h"
 
 #include <cstdlib>
 
@@ -18,8 +17,8 @@ int main(int argc, char* argv[])
     FitAddressSpaceLimit("orvalis-console");
     if (const char* exponent = std::getenv("ORVALIS_TEST_BEYOND_REACH")) {
         const auto n = static_cast<unsigned>(std::atoi(exponent));
-        FactorisationCache::Shared().Provide(n, {});
-        ThreadClass::WithholdScan(n);
+        WithholdFactorisation(n);
+        WithholdScan(n);
     }
-    EndProcess(RunConsoleProgram(argc, argv));
+    EndProcess(RunConsoleProgram(argc, argv, TestPassSources()));
 }

@@ -1111,7 +1111,7 @@ namespace {
 class FailingRun : public ConsoleRun {
 public:
     FailingRun(const ConsoleCommandLine& commandLine, ConsoleOutput& output, bool atOpening)
-        : ConsoleRun(commandLine, output), atOpening_(atOpening)
+        : ConsoleRun(commandLine, output, TestPassSources()), atOpening_(atOpening)
     {
     }
     ~FailingRun() override { DisposeWorkers(); }
@@ -1178,7 +1178,7 @@ void ConsoleTest::unavailableFactorisationIsSaidOnce()
     CapturedStream output(stdout);
     CapturedStream error(stderr);
     ConsoleOutput standardOutput(STDOUT_FILENO, [] { return false; });
-    ConsoleRun run(commandLine, standardOutput); // its progress line sees no terminal
+    ConsoleRun run(commandLine, standardOutput, TestPassSources()); // its progress line sees no terminal
     MainForm = &run;
     run.start();
     QTRY_VERIFY_WITH_TIMEOUT(run.over(), kGenerousWait);

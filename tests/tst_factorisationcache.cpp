@@ -298,8 +298,6 @@ private slots:
     void factorListIsReadWithinItsProductsBits();
     void abandonedTemporaryFileIsSwept();
     void accidentalFailureIsTriedAgain();
-    void providedEntryIsNeverReplacedByARecord();
-    void pendingEntryWaitsUntilStop();
     void processesSharingTheStoreAgree();
     void storeFollowsTheBaseDirectoryRules_data();
     void storeFollowsTheBaseDirectoryRules();
@@ -516,32 +514,6 @@ void FactorisationCacheTest::accidentalFailureIsTriedAgain()
         QCOMPARE(again.outcome, fault == Fault::BeyondBudget ? Outcome::Unavailable : Outcome::Ready);
         QCOMPARE(asked->load(), fault == Fault::BeyondBudget ? 1 : 2);
     }
-}
-
-void FactorisationCacheTest::providedEntryIsNeverReplacedByARecord()
-{
-    Watchdog watchdog("awaiting a withheld factorisation");
-    QTemporaryDir directory;
-    WriteFile(RecordPath(directory.path(), kExponent), "2^15-1\n7 1\n31 1\n151 1\n");
-    const FaultySources sources{Fault::None, directory.path()};
-    FactorisationCache cache(sources.Make());
-    cache.Provide(kExponent, {});
-    const FactorisationCache::Answer answer = AwaitAnswer(cache, kExponent);
-    QCOMPARE(answer.outcome, Outcome::Unavailable);
-    QCOMPARE(answer.reason, Reason::Refused);
-    QCOMPARE(sources.calls->load(), 0);
-}
-
-void FactorisationCacheTest::pendingEntryWaitsUntilStop()
-{
-    Watchdog watchdog("stopping a wait for a pending factorisation");
-    QTemporaryDir directory;
-    const FaultySources sources{Fault::None, directory.path()};
-    FactorisationCache cache(sources.Make());
-    cache.KeepPending(kExponent);
-    int polls = 0;
-    QCOMPARE(cache.Await(kExponent, [&] { return ++polls < 5; }).outcome, Outcome::Stopped);
-    QCOMPARE(sources.calls->load(), 0);
 }
 
 // Two caches on one directory, as two processes would be, store the same
@@ -922,8 +894,11 @@ void FactorisationCacheTest::cacheDestroyedWhileFactoringEndsItsChild()
         FactorisationCache::Sources sources = FactorisationCache::ProgramSources();
         sources.known = nullptr;
         sources.store = FactorisationStore(directory.path().toStdString());
+        sources.factor = [](unsigned n, const FactoringProcess::Wanted& wanted) {
+            return n == kPass ? FactoringAttempt{FactoringStatus::Failed, {}}
+                              : MersenneFactoring::Attempt(n, FactoringProcess::kBudgetSeconds, wanted);
+        };
         FactorisationCache cache(std::move(sources));
-        cache.Provide(kPass, {});
         QCOMPARE(AwaitAnswer(cache, kPass).outcome, Outcome::Unavailable);
         while (FactoringChildren().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -114,8 +114,8 @@ void ScanPassTest::refusedFactorListFallsBackToTheScan()
     QFETCH(QList<Extended>, recorded);
     FactorList list;
     for (int p : claimed) list.push_back({Whole(p), 1});
-    FactorisationCache::Shared().Provide(static_cast<unsigned>(n), list);
-    QVERIFY(FactorisationCache::Shared().Await(static_cast<unsigned>(n), [] { return true; }).outcome
+    ClaimFactorisation(static_cast<unsigned>(n), list);
+    QVERIFY(TestPassSources().factorisation(static_cast<unsigned>(n), [] { return true; }).outcome
             == FactorisationCache::Outcome::Unavailable);
 
     FormFixture form;
@@ -134,7 +134,7 @@ void ScanPassTest::stopAndCloseDuringALongFactorisation()
 {
     Watchdog watchdog("stopping during a factorisation", kHangLimit);
     KeepFactorisationPending(kPendingFactorisationExponent);
-    auto* form = new TMainForm;
+    auto* form = new TMainForm({}, TestPassSources());
     MainForm = form;
     form->Cores_Count = 2;
     form->StartSearch();

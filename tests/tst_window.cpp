@@ -857,7 +857,7 @@ void WindowTest::passWaitingForItsFactorisationSaysSo()
     QTRY_VERIFY_WITH_TIMEOUT(waited() != firstShown, kLoadedMachineMs);
 
     // 2^42 - 1 = 3^2 * 7^2 * 43 * 127 * 337 * 5419
-    FactorisationCache::Shared().Provide(42, {{3, 2}, {7, 2}, {43, 1}, {127, 1}, {337, 1}, {5419, 1}});
+    ClaimFactorisation(42, {{3, 2}, {7, 2}, {43, 1}, {127, 1}, {337, 1}, {5419, 1}});
     QVERIFY(waitFor([&] { return form->Result_Shown; }));
     QVERIFY2(form->Time_ST->text().startsWith(text("Финишное время: ")), qPrintable(form->Time_ST->text()));
     QCOMPARE(form->ProgressBar1->Progress(), 100);
@@ -906,7 +906,7 @@ void WindowTest::closingDuringASearchEndsCleanly()
     QFETCH(int, afterMs);
     for (int round = 0; round < 3; ++round) {
         Watchdog watchdog("closing the window during a search");
-        auto* form = new TMainForm;
+        auto* form = new TMainForm({}, TestPassSources());
         MainForm = form;
         form->show();
         form->Start_Pow_CB->SetItemIndex(startIndex);

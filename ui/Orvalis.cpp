@@ -39,7 +39,8 @@ constexpr int kStartExponentIndex = 2; // the item "3"
 
 } // namespace
 
-TMainForm::TMainForm(const std::function<void(TMainForm&)>& listen)
+TMainForm::TMainForm(const std::function<void(TMainForm&)>& listen, PassSources sources)
+    : SearchEngine(std::move(sources))
 {
     CreateControls();
     BindEvents();

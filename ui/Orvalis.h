@@ -38,7 +38,9 @@ public:
 
     // listen: makes the connections of whoever must hear the window from its first
     // log line on; it runs once the controls exist, before the log is written.
-    explicit TMainForm(const std::function<void(TMainForm&)>& listen = {});
+    // sources: where every pass's workers take their finds from.
+    explicit TMainForm(const std::function<void(TMainForm&)>& listen = {},
+                       PassSources sources = PassSources::Program());
     ~TMainForm() override;
 
     TMemo* Memo;

@@ -26,7 +26,7 @@ const AnsiString kFrameLine = AnsiString::fromBytes(std::string(23, '-'));
 
 } // namespace
 
-SearchEngine::SearchEngine() : Timer1(new TTimer(nullptr))
+SearchEngine::SearchEngine(PassSources sources) : SearchWindow(std::move(sources)), Timer1(new TTimer(nullptr))
 {
     Timer1->setInterval(kTimerInterval);
     QObject::connect(Timer1, &QTimer::timeout, Timer1, [this] { LaunchPass(); });

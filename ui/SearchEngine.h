@@ -24,7 +24,8 @@
 
 class SearchEngine : public SearchWindow {
 public:
-    SearchEngine();
+    // sources: where every pass's workers take their finds from.
+    explicit SearchEngine(PassSources sources = PassSources::Program());
     ~SearchEngine() override;
 
     // The tick that launches a pass.

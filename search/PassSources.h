@@ -1,0 +1,27 @@
+// Where a pass's workers take their finds from: the factorisation of 2^n − 1, as a
+// cache answers for it, and the scan, for the slices it may cover.
+//
+// The search state holds one set of sources for every pass: the program's are the
+// process's shared cache and the scan's whole reach. A test gives others (an
+// exponent's factorisation held back, or kept pending until Stop) by passing them
+// to the window or the console it builds, so nothing in the program can be
+// switched to a test's behaviour from outside.
+#pragma once
+
+#include "factoring/FactorisationCache.h"
+#include "numbertheory/DivisorSlice.h"
+
+#include <functional>
+
+struct PassSources {
+    // The checked factorisation of 2^n − 1, or why it cannot be had, or Stopped as
+    // soon as keepWaiting says no: as FactorisationCache::Await answers. Called on
+    // the workers.
+    std::function<FactorisationCache::Answer(unsigned exponent, const std::function<bool()>& keepWaiting)>
+        factorisation;
+    // Whether the scan may cover the slice, which no factorisation covers.
+    std::function<bool(const DivisorSlice& slice)> scannable;
+
+    // The shared cache and the scan within its reach.
+    static PassSources Program();
+};

@@ -9,7 +9,7 @@
 
 inline bool FactoredForPass(int n)
 {
-    const auto answer = FactorisationCache::Shared().Await(static_cast<unsigned>(n), [] { return true; });
+    const auto answer = FactorisationCache::Shared().Await(static_cast<unsigned>(n), {});
     if (answer.outcome == FactorisationCache::Outcome::Ready) return true;
     std::printf("  n=%-4d no factorisation, no pass\n", n);
     return false;

@@ -108,7 +108,7 @@ void PrintPass(const char* load, const PassCost& cost, long passFinds)
 // workers report in the same slices.
 long BenchListingAlone(int n, int workers)
 {
-    const auto answer = FactorisationCache::Shared().Await(static_cast<unsigned>(n), [] { return true; });
+    const auto answer = FactorisationCache::Shared().Await(static_cast<unsigned>(n), {});
     const Extended number = PassCandidate(n);
     const Extended limit = PassSearchLimit(number);
     FindCounter counter;
@@ -148,7 +148,7 @@ void Prefactor(int n)
 {
     const auto begin = Clock::now();
     for (const int exponent : {n, n + 1})
-        FactorisationCache::Shared().Await(static_cast<unsigned>(exponent), [] { return true; });
+        FactorisationCache::Shared().Await(static_cast<unsigned>(exponent), {});
     std::printf("n=%d factored and proven in %.1f s on the clock\n", n,
                 std::chrono::duration<double>(Clock::now() - begin).count());
 }

@@ -115,28 +115,25 @@ std::optional<FactorisationCache::Resolution> FactorisationCache::FromTable(unsi
     return std::nullopt;
 }
 
-FactorisationCache::Answer FactorisationCache::Await(unsigned exponent, const std::function<bool()>& keepWaiting)
+FactorisationCache::Answer FactorisationCache::Await(unsigned exponent, std::stop_token stop,
+                                                     const std::function<void()>& waiting)
 {
     std::unique_lock lock(mutex_);
     // The search goes upward: the next exponent is fetched ahead once this one is settled.
     fetchedAhead_ = exponent + 1;
     const auto entry = StartLocked(exponent);
     if (entry->second.done) StartLocked(fetchedAhead_);
-    ++entry->second.waiters;
-    while (!entry->second.done) {
-        // The caller's condition is its own: asked without the cache's lock, which
-        // the factoring thread needs to settle the entry meanwhile.
+    if (!entry->second.done && waiting) {
+        // The caller's routine is its own: run without the cache's lock, which the
+        // factoring thread needs to settle the entry meanwhile.
         lock.unlock();
-        const bool waitOn = keepWaiting();
+        waiting();
         lock.lock();
-        if (entry->second.done) break;
-        if (!waitOn) {
-            --entry->second.waiters;
-            return {Outcome::Stopped, nullptr};
-        }
-        settled_.wait_for(lock, FactoringProcess::kStopPollInterval);
     }
-    --entry->second.waiters;
+    ++entry->second.waiters;
+    const bool settled = settled_.wait(lock, stop, [&entry] { return entry->second.done; });
+    if (--entry->second.waiters == 0) settled_.notify_all(); // it may be wanted no more
+    if (!settled) return {Outcome::Stopped, nullptr};
     const Resolution& resolution = entry->second.resolution;
     if (!resolution.factorisation) return {Outcome::Unavailable, nullptr, resolution.reason};
     return {Outcome::Ready, resolution.factorisation};
@@ -153,7 +150,7 @@ std::map<unsigned, FactorisationCache::Entry>::iterator FactorisationCache::Star
     const auto entry = entries_.try_emplace(exponent).first;
     Entry& state = entry->second;
     if (state.computing) return entry;
-    if (state.done && !TriedAgain(state.resolution.reason)) return entry;
+    if (state.done && (state.resolution.factorisation || !TriedAgain(state.resolution.reason))) return entry;
     JoinEndedLocked();
     state.done = false;
     state.computing = true;

@@ -105,8 +105,9 @@ public:
     void OnRefusedKnownFactorisation(std::function<void(unsigned exponent)> notice);
 
     // The checked factorisation of 2^n − 1, or Unavailable when it cannot be had
-    // (see Reason), or Stopped as soon as keepWaiting says no.
-    Answer Await(unsigned exponent, const std::function<bool()>& keepWaiting);
+    // (see Reason), or Stopped as soon as stop is requested. waiting, when given,
+    // runs once before the wait, only when the answer is still to come.
+    Answer Await(unsigned exponent, std::stop_token stop, const std::function<void()>& waiting = {});
 
     // The search stopped: nothing is fetched ahead any more, and a factoring child
     // no worker waits for is ended.
@@ -153,7 +154,7 @@ private:
 
     Sources sources_;
     std::mutex mutex_;
-    std::condition_variable settled_;
+    std::condition_variable_any settled_;
     std::map<unsigned, Entry> entries_;
     unsigned fetchedAhead_ = 0; // the exponent fetched ahead, 0 for none
     std::function<void(const RefusedRecord&)> refusedRecordNotice_;

@@ -2,7 +2,8 @@
 // life, from start to the exception it may end with.
 //
 // A TThread is created suspended: its OS thread starts at Resume. Terminate only
-// raises a flag that Execute may test. Synchronize hands a routine to the
+// requests the thread's stop, which Execute may test (Terminated) and every wait of
+// Execute listens to (StopToken), so that none outlasts it. Synchronize hands a routine to the
 // interface thread and blocks the worker, without time-out, until it has run; an
 // exception thrown by the routine is rethrown in the worker (SyncQueue.h). An
 // exception leaving Execute ends the thread and is handed to the interface thread:
@@ -25,6 +26,7 @@
 #include <atomic>
 #include <exception>
 #include <functional>
+#include <stop_token>
 #include <thread>
 
 class QObject;
@@ -39,8 +41,9 @@ public:
     TThread& operator=(const TThread&) = delete;
 
     void Resume();
-    void Terminate() { terminated_.store(true); }
-    bool Terminated() const { return terminated_.load(std::memory_order_relaxed); }
+    void Terminate() { stop_.request_stop(); }
+    bool Terminated() const { return stop_.stop_requested(); }
+    std::stop_token StopToken() const { return stop_.get_token(); }
 
     // Waits until the thread has ended, serving synchronized calls meanwhile.
     void WaitFor();
@@ -59,7 +62,7 @@ private:
     void Run();
 
     std::thread thread_;
-    std::atomic<bool> terminated_{false};
+    std::stop_source stop_;
     ThreadEnd end_;
     // Written by the interface thread at calls served to a sleeping worker: apart
     // from the flag and the virtual table the worker reads at every step.

@@ -21,8 +21,9 @@
 
 #include <pthread.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <optional>
-#include <thread>
 
 void ThreadClass::Execute()
 {
@@ -49,10 +50,9 @@ bool ThreadClass::SearchSlice(const DivisorSlice& slice)
         return true;
     }
     if (Thread_Num == 0) TellBeyondTables(slice.exponent);
-    // The cache asks only while the answer is still to come.
-    const auto answer = MainForm->Pass_Sources.factorisation(slice.exponent, [this] {
+    // Told only while the answer is still to come.
+    const auto answer = MainForm->Pass_Sources.factorisation(slice.exponent, StopToken(), [this] {
         Awaiting_Factorisation.store(true, std::memory_order_relaxed);
-        return KeepScanning();
     });
     Awaiting_Factorisation.store(false, std::memory_order_relaxed);
     switch (answer.outcome) {
@@ -98,10 +98,14 @@ void ThreadClass::TellFindsToCome(const Whole& finds)
     Finds_To_Come.store(finds.get_si());
 }
 
-// Sleeps between looks at the search: a pass that cannot end costs no processor.
+// Sleeps until this worker is asked to end, as every Stop asks the pass's workers:
+// a pass that cannot end costs no processor.
 bool ThreadClass::WaitForStop()
 {
-    while (SearchGoesOn()) std::this_thread::sleep_for(FactoringProcess::kStopPollInterval);
+    std::mutex mutex;
+    std::condition_variable_any stopped;
+    std::unique_lock lock(mutex);
+    stopped.wait(lock, StopToken(), [] { return false; });
     return false;
 }
 

@@ -5,8 +5,8 @@
 
 PassSources PassSources::Program()
 {
-    return {[](unsigned exponent, const std::function<bool()>& keepWaiting) {
-                return FactorisationCache::Shared().Await(exponent, keepWaiting);
+    return {[](unsigned exponent, std::stop_token stop, const std::function<void()>& waiting) {
+                return FactorisationCache::Shared().Await(exponent, std::move(stop), waiting);
             },
             WithinScanReach};
 }

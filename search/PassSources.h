@@ -12,12 +12,14 @@
 #include "numbertheory/DivisorSlice.h"
 
 #include <functional>
+#include <stop_token>
 
 struct PassSources {
     // The checked factorisation of 2^n − 1, or why it cannot be had, or Stopped as
-    // soon as keepWaiting says no: as FactorisationCache::Await answers. Called on
-    // the workers.
-    std::function<FactorisationCache::Answer(unsigned exponent, const std::function<bool()>& keepWaiting)>
+    // soon as stop is requested, waiting run first if the answer is still to come:
+    // as FactorisationCache::Await answers. Called on the workers.
+    std::function<FactorisationCache::Answer(unsigned exponent, std::stop_token stop,
+                                             const std::function<void()>& waiting)>
         factorisation;
     // Whether the scan may cover the slice, which no factorisation covers.
     std::function<bool(const DivisorSlice& slice)> scannable;

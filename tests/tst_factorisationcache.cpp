@@ -142,7 +142,7 @@ QString RecordPath(const QString& directory, unsigned exponent)
 
 FactorisationCache::Answer AwaitAnswer(FactorisationCache& cache, unsigned exponent)
 {
-    return cache.Await(exponent, [] { return true; });
+    return cache.Await(exponent, {});
 }
 
 // The start of a file of /proc/<pid>; a process that ends between the open and the
@@ -312,6 +312,7 @@ private slots:
     void tableClaimIsUsedOnlyOnceChecked();
     void embeddedTableMultipliesOutUpTo1206();
     void hardExponentStartsNoChild();
+    void stopEndsTheWaitAndLetsTheFactoringGo();
     void childKilledFromOutsideIsStartedAgain_data();
     void childKilledFromOutsideIsStartedAgain();
     void oneChildAtATimeAndNoneUnwanted();
@@ -805,6 +806,41 @@ void FactorisationCacheTest::hardExponentStartsNoChild()
     QVERIFY(HoldsAGoodRecord(FactorisationStore(directory.path().toStdString()), kHardExponent));
 }
 
+// A wait told to stop ends Stopped, having said once that it waits; the factoring
+// it waited for is then no longer wanted and gives up. A second wait, for an
+// exponent settled meanwhile, answers without saying it waits.
+void FactorisationCacheTest::stopEndsTheWaitAndLetsTheFactoringGo()
+{
+    Watchdog watchdog("stopping a wait for a factorisation");
+    QTemporaryDir directory;
+    FactorisationCache::Sources sources = FactorisationCache::ProgramSources();
+    sources.known = nullptr;
+    sources.store = FactorisationStore(directory.path().toStdString());
+    const auto started = std::make_shared<std::atomic<bool>>(false);
+    sources.factor = [started](unsigned exponent, const FactoringProcess::Wanted& wanted) -> FactoringAttempt {
+        if (exponent != kExponent) return MersenneFactoring::Attempt(exponent);
+        started->store(true);
+        while (wanted()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return {FactoringStatus::Abandoned, {}};
+    };
+    FactorisationCache cache(std::move(sources));
+    std::stop_source stop;
+    std::atomic<int> toldWaiting{0};
+    FactorisationCache::Answer answer{Outcome::Ready, nullptr};
+    std::thread worker([&] { answer = cache.Await(kExponent, stop.get_token(), [&] { ++toldWaiting; }); });
+    while (!started->load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    stop.request_stop();
+    worker.join();
+    QCOMPARE(answer.outcome, Outcome::Stopped);
+    QCOMPARE(toldWaiting.load(), 1);
+
+    cache.SearchStopped(); // nothing fetched ahead: the entry is wanted by nobody
+    QCOMPARE(AwaitAnswer(cache, kExponent - 1).outcome, Outcome::Ready);
+    int toldAgain = 0;
+    QCOMPARE(cache.Await(kExponent - 1, {}, [&] { ++toldAgain; }).outcome, Outcome::Ready);
+    QCOMPARE(toldAgain, 0);
+}
+
 void FactorisationCacheTest::childKilledFromOutsideIsStartedAgain_data()
 {
     QTest::addColumn<int>("signalNumber");
@@ -860,19 +896,18 @@ void FactorisationCacheTest::oneChildAtATimeAndNoneUnwanted()
     sources.store = FactorisationStore(directory.path().toStdString());
     FactorisationCache cache(std::move(sources));
     constexpr unsigned kHardExponents[] = {277, 289, 293, 311, 313, 317};
-    constexpr int kPollsBeforeStop = 8;
+    constexpr auto kWaitBeforeStop = std::chrono::milliseconds(160);
     int mostAlive = 0;
     {
         const ChildCensus census;
         for (int round = 0; round < 4; ++round) {
-            std::vector<std::thread> workers;
+            std::vector<std::jthread> workers;
             for (int worker = 0; worker < 2; ++worker)
-                workers.emplace_back([&cache, &kHardExponents, round, worker] {
-                    int polls = 0;
-                    cache.Await(kHardExponents[(2 * round + worker) % std::size(kHardExponents)],
-                                [&polls] { return ++polls < kPollsBeforeStop; });
+                workers.emplace_back([&cache, &kHardExponents, round, worker](std::stop_token stop) {
+                    cache.Await(kHardExponents[(2 * round + worker) % std::size(kHardExponents)], stop);
                 });
-            for (std::thread& worker : workers) worker.join();
+            std::this_thread::sleep_for(kWaitBeforeStop);
+            workers.clear(); // each asked to stop, then joined
             if (round % 2 == 1) cache.SearchStopped(); // else the next round starts elsewhere
         }
         cache.SearchStopped();

@@ -115,7 +115,7 @@ void ScanPassTest::refusedFactorListFallsBackToTheScan()
     FactorList list;
     for (int p : claimed) list.push_back({Whole(p), 1});
     ClaimFactorisation(static_cast<unsigned>(n), list);
-    QVERIFY(TestPassSources().factorisation(static_cast<unsigned>(n), [] { return true; }).outcome
+    QVERIFY(TestPassSources().factorisation(static_cast<unsigned>(n), {}, {}).outcome
             == FactorisationCache::Outcome::Unavailable);
 
     FormFixture form;

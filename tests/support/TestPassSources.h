@@ -85,12 +85,14 @@ inline void WithholdScan(unsigned exponent)
 inline PassSources TestPassSources()
 {
     PassSources program = PassSources::Program();
-    return {[ask = program.factorisation](unsigned exponent, const std::function<bool()>& keepWaiting) {
-                for (;;) {
+    return {[ask = program.factorisation](unsigned exponent, std::stop_token stop,
+                                          const std::function<void()>& waiting) {
+                for (bool told = false;; told = true) {
                     const auto held = test_sources::HeldFactorisation(exponent);
-                    if (!held) return ask(exponent, keepWaiting);
+                    if (!held) return ask(exponent, stop, waiting);
                     if (*held) return test_sources::CheckedClaim(exponent, **held);
-                    if (!keepWaiting()) return FactorisationCache::Answer{FactorisationCache::Outcome::Stopped, nullptr};
+                    if (stop.stop_requested()) return FactorisationCache::Answer{FactorisationCache::Outcome::Stopped, nullptr};
+                    if (!told && waiting) waiting();
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 }
             },

@@ -15,8 +15,9 @@ class FormFixture {
 public:
     // listen: as the window's constructor takes it.
     explicit FormFixture(const std::function<void(TMainForm&)>& listen = {})
+        : form_(new TMainForm(listen, TestPassSources()))
     {
-        MainForm = form_ = new TMainForm(listen, TestPassSources());
+        MainForm = form_;
     }
     ~FormFixture()
     {

@@ -9,25 +9,26 @@
 #include "tests/support/TestPassSources.h"
 
 #include <QLocale>
+#include <memory>
 #include <QtTest>
 
 class FormFixture {
 public:
     // listen: as the window's constructor takes it.
     explicit FormFixture(const std::function<void(TMainForm&)>& listen = {})
-        : form_(new TMainForm(listen, TestPassSources()))
+        : form_(std::make_unique<TMainForm>(listen, TestPassSources()))
     {
-        MainForm = form_;
+        MainForm = form_.get();
     }
     ~FormFixture()
     {
-        delete form_;
+        form_.reset(); // its workers read MainForm until they end
         MainForm = nullptr;
     }
     FormFixture(const FormFixture&) = delete;
     FormFixture& operator=(const FormFixture&) = delete;
 
-    TMainForm* operator->() const { return form_; }
+    TMainForm* operator->() const { return form_.get(); }
     TMainForm& form() const { return *form_; }
 
     QStringList log() const { return form_->Memo->Lines(); }
@@ -46,7 +47,7 @@ public:
     }
 
 private:
-    TMainForm* form_;
+    std::unique_ptr<TMainForm> form_;
 };
 
 // Texts compared in tests do not depend on the machine's locale.

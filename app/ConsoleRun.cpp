@@ -111,27 +111,17 @@ int ConsoleRun::exitStatus() const
 // once the next line settles it; the verdict's line takes its place instead.
 void ConsoleRun::AddLogLine(const AnsiString& line)
 {
-    settleProvisionalLine();
-    logLineFinal(line);
+    finalLines_.Add(line);
 }
 
 void ConsoleRun::AddProvisionalLogLine(const AnsiString& line)
 {
-    settleProvisionalLine();
-    provisionalLine_ = line;
+    finalLines_.AddProvisional(line);
 }
 
 void ConsoleRun::DeleteLastLogLine()
 {
-    provisionalLine_.reset();
-}
-
-void ConsoleRun::settleProvisionalLine()
-{
-    if (!provisionalLine_) return;
-    const AnsiString settled = *provisionalLine_;
-    provisionalLine_.reset();
-    logLineFinal(settled);
+    finalLines_.TakeBack();
 }
 
 void ConsoleRun::logLineFinal(const AnsiString& line)

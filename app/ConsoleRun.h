@@ -36,6 +36,7 @@
 #include "app/ConsoleProgress.h"
 #include "app/ConsoleRows.h"
 #include "factoring/FactorisationCache.h"
+#include "platform/FinalLines.h"
 #include "ui/SearchEngine.h"
 
 #include <QObject>
@@ -122,7 +123,6 @@ private:
     void PassBeyondReachTold(int n) override;
     void FactorisationUnavailableTold(int n, FactorisationCache::Reason reason) override;
 
-    void settleProvisionalLine();
     void logLineFinal(const AnsiString& line);
     void watchFactoring();
     void print(std::string bytes);
@@ -137,9 +137,9 @@ private:
 
     const ConsoleCommandLine& commandLine_;
     int gauge_ = 0;
-    // The pass's opening line, until the next line settles it or its verdict
-    // replaces it.
-    std::optional<AnsiString> provisionalLine_;
+    // The log's lines, each printed once it is final: a pass's opening line when
+    // the next line settles it, never when its verdict replaces it.
+    FinalLines finalLines_{[this](const AnsiString& line) { logLineFinal(line); }};
     ConsoleOutput& output_;
     std::optional<ConsoleRows> rows_; // none: the log is the output
     ConsoleProgress progress_;

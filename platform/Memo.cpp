@@ -1,3 +1,4 @@
+// The log box: its lines, its view that follows the end, its clear and undo.
 #include "platform/Memo.h"
 
 #include <QContextMenuEvent>
@@ -41,26 +42,14 @@ void TMemo::RangeChanged()
 
 void TMemo::AddLine(const AnsiString& line)
 {
-    SettleProvisionalLine();
-    const QString text = line.toQString();
-    Append(text);
-    emit LineFinal(text);
+    Append(line.toQString());
+    finalLines_.Add(line);
 }
 
 void TMemo::AddProvisionalLine(const AnsiString& line)
 {
-    SettleProvisionalLine();
-    provisionalLine_ = line.toQString();
-    Append(*provisionalLine_);
-}
-
-// A line follows the provisional one, which is then there to stay.
-void TMemo::SettleProvisionalLine()
-{
-    if (!provisionalLine_) return;
-    const QString settled = std::move(*provisionalLine_);
-    provisionalLine_.reset();
-    emit LineFinal(settled);
+    finalLines_.AddProvisional(line);
+    Append(line.toQString());
 }
 
 void TMemo::Append(const QString& line)
@@ -75,7 +64,7 @@ void TMemo::Append(const QString& line)
 
 void TMemo::DeleteLastLine()
 {
-    provisionalLine_.reset();
+    finalLines_.TakeBack();
     if (document()->isEmpty()) {
         DeleteLastClearedLine();
         return;

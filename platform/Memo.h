@@ -19,13 +19,14 @@
 // every added line.
 //
 // Whoever listens to the log without reading its text hears each line once, as
-// LineFinal, when it can no longer change: a line added by AddLine at once; a
-// provisional line (a pass's opening line, which its verdict replaces) once another
-// line follows it, and never when DeleteLastLine takes it back. A clear, an undo or
-// the user's typing changes what the box shows, not what was heard.
+// LineFinal, when it can no longer change (FinalLines): a line added by AddLine at
+// once; a provisional line (a pass's opening line, which its verdict replaces) once
+// another line follows it, and never when DeleteLastLine takes it back. A clear, an
+// undo or the user's typing changes what the box shows, not what was heard.
 #pragma once
 
 #include "platform/AnsiString.h"
+#include "platform/FinalLines.h"
 
 #include <QPlainTextEdit>
 #include <QStringList>
@@ -62,13 +63,12 @@ protected:
 
 private:
     void Append(const QString& line);
-    void SettleProvisionalLine();
     void ViewMoved(int value);
     void RangeChanged();
     void DeleteLastClearedLine();
 
-    std::optional<QString> provisionalLine_; // the last line, while it may still be taken back
-    bool following_ = true;                  // the view was at the end when it last moved
+    FinalLines finalLines_{[this](const AnsiString& line) { emit LineFinal(line.toQString()); }};
+    bool following_ = true; // the view was at the end when it last moved
 
     std::vector<QString> clearedTexts_;
 };

@@ -1,3 +1,4 @@
+// The console's application object and its exception route (see ConsoleApplication.h).
 #include "app/ConsoleApplication.h"
 
 #include <exception>

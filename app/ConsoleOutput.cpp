@@ -1,3 +1,5 @@
+// Standard output's writer thread and what it tells when its reader goes (see
+// ConsoleOutput.h).
 #include "app/ConsoleOutput.h"
 
 #include <unistd.h>

@@ -1,3 +1,5 @@
+// The progress line on standard error, formed from the pass's signals (see
+// ConsoleProgress.h).
 #include "app/ConsoleProgress.h"
 
 #include "app/StandardErrorRelay.h"

@@ -1,3 +1,4 @@
+// The completed passes written as tab-separated or JSON rows (see ConsoleRows.h).
 #include "app/ConsoleRows.h"
 
 #include <cfloat>

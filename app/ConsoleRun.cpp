@@ -1,3 +1,5 @@
+// One search run from the command line on the window-less engine: its lines and
+// rows printed, its progress shown, its stop and its exit status (see ConsoleRun.h).
 #include "app/ConsoleRun.h"
 
 #include "app/AddressSpaceLimit.h"

@@ -1,3 +1,4 @@
+// The filter of Qt's messages on the console (see ConsoleToolkitMessages.h).
 #include "app/ConsoleToolkitMessages.h"
 
 #include <QStringView>

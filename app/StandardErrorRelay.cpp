@@ -1,3 +1,5 @@
+// The relay of standard error through the process's own pipe (see
+// StandardErrorRelay.h).
 #include "app/StandardErrorRelay.h"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// The stop signals' handlers and their hand-over to the interface thread (see
+// StopSignals.h).
 #include "app/StopSignals.h"
 
 #include <QCoreApplication>

@@ -1,3 +1,5 @@
+// The window program's own options, read before Qt sees the rest (see
+// WindowCommandLine.h).
 #include "app/WindowCommandLine.h"
 
 #include "ui/Version.h"

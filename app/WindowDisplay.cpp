@@ -1,3 +1,5 @@
+// The check for a display before the window's application is made (see
+// WindowDisplay.h).
 #include "app/WindowDisplay.h"
 
 #include "app/ProcessEnd.h"

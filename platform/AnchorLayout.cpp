@@ -1,3 +1,4 @@
+// Placing controls by their anchors (see AnchorLayout.h).
 #include "platform/AnchorLayout.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// The application object, its forms and its exception display (see Application.h).
 #include "platform/Application.h"
 
 #include "platform/QtTranslation.h"

@@ -1,3 +1,4 @@
+// The pick-only drop-down list (see ComboBox.h).
 #include "platform/ComboBox.h"
 
 #include <QAbstractItemView>

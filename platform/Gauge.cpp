@@ -1,3 +1,4 @@
+// The bar gauge and its painting (see Gauge.h).
 #include "platform/Gauge.h"
 
 #include "platform/Form.h"

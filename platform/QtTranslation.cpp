@@ -1,3 +1,4 @@
+// Loading Qt's own texts in the program's language (see QtTranslation.h).
 #include "platform/QtTranslation.h"
 
 #include <QCoreApplication>

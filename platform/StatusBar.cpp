@@ -1,3 +1,4 @@
+// The two-panel status bar (see StatusBar.h).
 #include "platform/StatusBar.h"
 
 #include <QHBoxLayout>

@@ -1,3 +1,4 @@
+// The processor count from the process's affinity mask (see SystemInfo.h).
 #include "platform/SystemInfo.h"
 
 #include <sched.h>

@@ -1,3 +1,4 @@
+// The EWMH check for a window manager on an X display (see WindowManager.h).
 #include "platform/WindowManager.h"
 
 #include <QGuiApplication>

@@ -1,3 +1,4 @@
+// The window's tooltips and their signs of a running pass (see PassTooltips.h).
 #include "ui/PassTooltips.h"
 
 #include "ui/Orvalis.h"

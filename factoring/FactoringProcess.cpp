@@ -28,9 +28,8 @@
 
 namespace {
 
-// How often a parent waiting for its turn or its child asks whether the answer
-// is still wanted, in poll's milliseconds.
-constexpr int kWantedPollMilliseconds = static_cast<int>(FactoringProcess::kStopPollInterval.count());
+// How often a parent waiting for its child looks at it, in poll's milliseconds.
+constexpr int kChildLookMilliseconds = static_cast<int>(FactoringProcess::kStopPollInterval.count());
 // What the processor time the kernel reports of an ended child may fall short of the
 // limit that ended it: its user and system times come truncated to microseconds
 // each, and split from the total by sampling.
@@ -52,19 +51,15 @@ constexpr const char* kKeptEnvironment[] = {"LD_LIBRARY_PATH", "ASAN_OPTIONS", "
 class ChildTurns {
 public:
     // Whether the turn was taken (then Release must follow), or the wait given up.
-    bool Take(const FactoringProcess::Wanted& wanted)
+    bool Take(const std::stop_token& unwanted)
     {
         std::unique_lock lock(mutex_);
         const std::uint64_t ticket = nextTicket_++;
         waiting_.push_back(ticket);
-        for (;;) {
-            if (!wanted()) {
-                waiting_.erase(std::ranges::find(waiting_, ticket));
-                changed_.notify_all();
-                return false;
-            }
-            if (!busy_ && waiting_.front() == ticket) break;
-            changed_.wait_for(lock, FactoringProcess::kStopPollInterval);
+        if (!changed_.wait(lock, unwanted, [&] { return !busy_ && waiting_.front() == ticket; })) {
+            waiting_.erase(std::ranges::find(waiting_, ticket));
+            changed_.notify_all();
+            return false;
         }
         waiting_.pop_front();
         busy_ = true;
@@ -80,7 +75,7 @@ public:
 
 private:
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable_any changed_;
     std::deque<std::uint64_t> waiting_;
     std::uint64_t nextTicket_ = 0;
     bool busy_ = false;
@@ -90,7 +85,7 @@ ChildTurns childTurns;
 
 class ChildTurn {
 public:
-    explicit ChildTurn(const FactoringProcess::Wanted& wanted) : taken_(childTurns.Take(wanted)) {}
+    explicit ChildTurn(const std::stop_token& unwanted) : taken_(childTurns.Take(unwanted)) {}
     ~ChildTurn()
     {
         if (taken_) childTurns.Release();
@@ -288,16 +283,16 @@ enum class ReportEnd { Whole, TooLong, Unwanted, Stopped, Error };
 
 // Reads the child's report until it closes the pipe, no further than cap, no longer
 // than the answer is wanted, and no longer than the child stands stopped.
-ReportEnd ReadReport(int descriptor, std::size_t cap, const FactoringProcess::Wanted& wanted, Child& child,
+ReportEnd ReadReport(int descriptor, std::size_t cap, const std::stop_token& unwanted, Child& child,
                      std::string& text)
 {
     char buffer[4096];
     for (;;) {
         pollfd readable{descriptor, POLLIN, 0};
-        const int ready = poll(&readable, 1, kWantedPollMilliseconds);
+        const int ready = poll(&readable, 1, kChildLookMilliseconds);
         if (ready < 0 && errno != EINTR) return ReportEnd::Error;
         if (ready <= 0) {
-            if (!wanted()) return ReportEnd::Unwanted;
+            if (unwanted.stop_requested()) return ReportEnd::Unwanted;
             if (child.StoppedTooLong()) return ReportEnd::Stopped;
             continue;
         }
@@ -360,9 +355,9 @@ FactoringAttempt ParsedReport(const std::string& report, const std::vector<Whole
 } // namespace
 
 FactoringAttempt FactoringProcess::Factor(const std::vector<Whole>& numbers, unsigned budgetSeconds,
-                                          const Wanted& wanted)
+                                          std::stop_token unwanted)
 {
-    const ChildTurn turn(wanted);
+    const ChildTurn turn(unwanted);
     if (!turn.Taken()) return {FactoringStatus::Abandoned, {}};
     std::vector<std::string> decimals;
     for (const Whole& number : numbers) decimals.push_back(number.get_str());
@@ -376,7 +371,7 @@ FactoringAttempt FactoringProcess::Factor(const std::vector<Whole>& numbers, uns
     if (!child) return {NotStartedStatus(spawnError), {}};
     std::string text;
     // An exception leaves the child to its destructor, which kills and reaps it.
-    const ReportEnd reportEnd = ReadReport(report->reading.Get(), ReportCap(decimals), wanted, *child, text);
+    const ReportEnd reportEnd = ReadReport(report->reading.Get(), ReportCap(decimals), unwanted, *child, text);
     report->reading.Close();
     if (reportEnd != ReportEnd::Whole) child->Kill();
     const Child::End end = child->Reap();

@@ -25,7 +25,7 @@
 #include "numbertheory/WholeNumber.h"
 
 #include <chrono>
-#include <functional>
+#include <stop_token>
 #include <vector>
 
 
@@ -55,19 +55,18 @@ public:
     // without end.
     static constexpr unsigned kBudgetSeconds = 600;
 
-    // How often whoever waits in a pass's life (a worker for its factorisation or
-    // for Stop, the factoring for its turn or its child) asks whether it is still
-    // wanted, where no wake-up can tell it: a Stop is heard within this, far inside
-    // the second a person allows it, and the polls cost nothing.
+    // How often the parent looks at its running child, whose report it waits for:
+    // whether the answer is still wanted, and whether the child stands stopped
+    // from outside, which no wake-up tells. The one wait that polls: nobody wanting
+    // the answer is heard within this, far inside the second a person allows a
+    // Stop, and the looks cost nothing.
     static constexpr std::chrono::milliseconds kStopPollInterval{20};
-
-    // Whether the answer is still wanted; asked while waiting for the turn and
-    // while the child runs.
-    using Wanted = std::function<bool()>;
 
     // The prime powers of the product of numbers (each number factored apart),
     // factored in a child process within budgetSeconds of processor time, once
-    // the process's previous children have ended.
+    // the process's previous children have ended. A stop requested on unwanted
+    // means nobody wants the answer any more: the wait for the turn ends at once,
+    // and a running child is ended.
     static FactoringAttempt Factor(const std::vector<Whole>& numbers, unsigned budgetSeconds = kBudgetSeconds,
-                                   const Wanted& wanted = [] { return true; });
+                                   std::stop_token unwanted = {});
 };

@@ -1,4 +1,5 @@
-// The cache's entries, its factoring threads, what is wanted, and the polling wait.
+// The cache's entries, its factoring threads, what is wanted, and the waits for an
+// answer, each ended by the answer or a stop.
 #include "factoring/FactorisationCache.h"
 
 #include "factoring/MersenneFactoring.h"
@@ -20,8 +21,8 @@ FactorisationCache::Sources FactorisationCache::ProgramSources()
     // cache's destructor still lets its threads finish.
     const KnownFactorisations& table = KnownFactorisations::Embedded();
     return {[&table](unsigned exponent) { return table.Claim(exponent); },
-            [](unsigned exponent, const FactoringProcess::Wanted& wanted) {
-                return MersenneFactoring::Attempt(exponent, FactoringProcess::kBudgetSeconds, wanted);
+            [](unsigned exponent, std::stop_token unwanted) {
+                return MersenneFactoring::Attempt(exponent, FactoringProcess::kBudgetSeconds, std::move(unwanted));
             },
             [](std::function<void(std::stop_token)> work) { return std::jthread(std::move(work)); },
             FactorisationStore::User()};
@@ -120,9 +121,12 @@ FactorisationCache::Answer FactorisationCache::Await(unsigned exponent, std::sto
 {
     std::unique_lock lock(mutex_);
     // The search goes upward: the next exponent is fetched ahead once this one is settled.
+    const unsigned fetchedBefore = fetchedAhead_;
     fetchedAhead_ = exponent + 1;
     const auto entry = StartLocked(exponent);
     if (entry->second.done) StartLocked(fetchedAhead_);
+    ++entry->second.waiters;
+    LetGoIfUnwantedLocked(fetchedBefore);
     if (!entry->second.done && waiting) {
         // The caller's routine is its own: run without the cache's lock, which the
         // factoring thread needs to settle the entry meanwhile.
@@ -130,9 +134,9 @@ FactorisationCache::Answer FactorisationCache::Await(unsigned exponent, std::sto
         waiting();
         lock.lock();
     }
-    ++entry->second.waiters;
     const bool settled = settled_.wait(lock, stop, [&entry] { return entry->second.done; });
-    if (--entry->second.waiters == 0) settled_.notify_all(); // it may be wanted no more
+    --entry->second.waiters;
+    LetGoIfUnwantedLocked(exponent);
     if (!settled) return {Outcome::Stopped, nullptr};
     const Resolution& resolution = entry->second.resolution;
     if (!resolution.factorisation) return {Outcome::Unavailable, nullptr, resolution.reason};
@@ -142,7 +146,9 @@ FactorisationCache::Answer FactorisationCache::Await(unsigned exponent, std::sto
 void FactorisationCache::SearchStopped()
 {
     std::lock_guard lock(mutex_);
+    const unsigned fetchedBefore = fetchedAhead_;
     fetchedAhead_ = 0;
+    LetGoIfUnwantedLocked(fetchedBefore);
 }
 
 std::map<unsigned, FactorisationCache::Entry>::iterator FactorisationCache::StartLocked(unsigned exponent)
@@ -154,11 +160,14 @@ std::map<unsigned, FactorisationCache::Entry>::iterator FactorisationCache::Star
     JoinEndedLocked();
     state.done = false;
     state.computing = true;
+    state.unwanted = std::stop_source();
     try {
         if (closing_) throw std::runtime_error("the cache is being destroyed");
         const std::uint64_t number = nextThread_++;
-        threads_.emplace(number, sources_.startThread([this, exponent, number](std::stop_token stop) {
-            Compute(exponent, number, stop);
+        threads_.emplace(number, sources_.startThread([this, exponent, number, unwanted = state.unwanted](
+                                                          std::stop_token closing) mutable {
+            const std::stop_callback giveUp(closing, [&unwanted] { unwanted.request_stop(); });
+            Compute(exponent, number, unwanted.get_token());
         }));
     } catch (...) {
         state.computing = false;
@@ -182,28 +191,25 @@ void FactorisationCache::JoinEndedLocked()
     ended_.clear();
 }
 
-bool FactorisationCache::Wanted(unsigned exponent, const std::stop_token& stop)
+void FactorisationCache::LetGoIfUnwantedLocked(unsigned exponent)
 {
-    std::lock_guard lock(mutex_);
-    return !stop.stop_requested() && WantedLocked(exponent);
+    const auto entry = entries_.find(exponent);
+    if (entry != entries_.end() && entry->second.computing && !WantedLocked(exponent))
+        entry->second.unwanted.request_stop();
 }
 
-bool FactorisationCache::PauseWhileWanted(unsigned exponent, const std::stop_token& stop)
+bool FactorisationCache::PauseWhileWanted(const std::stop_token& unwanted)
 {
     std::unique_lock lock(mutex_);
-    const auto end = std::chrono::steady_clock::now() + kPauseBeforeRestart;
-    while (!stop.stop_requested() && WantedLocked(exponent)) {
-        if (std::chrono::steady_clock::now() >= end) return true;
-        settled_.wait_for(lock, FactoringProcess::kStopPollInterval);
-    }
-    return false;
+    settled_.wait_for(lock, unwanted, kPauseBeforeRestart, [] { return false; });
+    return !unwanted.stop_requested();
 }
 
-void FactorisationCache::Compute(unsigned exponent, std::uint64_t thread, const std::stop_token& stop) noexcept
+void FactorisationCache::Compute(unsigned exponent, std::uint64_t thread, const std::stop_token& unwanted) noexcept
 {
     std::optional<Resolution> resolution;
     try {
-        resolution = Resolve(exponent, stop);
+        resolution = Resolve(exponent, unwanted);
     } catch (...) {
         resolution = Resolution{}; // Reason::Failed
     }
@@ -217,7 +223,7 @@ void FactorisationCache::Compute(unsigned exponent, std::uint64_t thread, const 
 }
 
 std::optional<FactorisationCache::Resolution> FactorisationCache::Resolve(unsigned exponent,
-                                                                          const std::stop_token& stop)
+                                                                          const std::stop_token& unwanted)
 {
     CheckStoreOnce();
     FactorisationStore::Loaded recorded = sources_.store.Load(exponent);
@@ -231,7 +237,7 @@ std::optional<FactorisationCache::Resolution> FactorisationCache::Resolve(unsign
         sources_.store.Store(exponent, known->factorisation->Factors());
         return known;
     }
-    FactoringAttempt attempt = FactorRestartingKilledChildren(exponent, stop);
+    FactoringAttempt attempt = FactorRestartingKilledChildren(exponent, unwanted);
     switch (attempt.status) {
     case FactoringStatus::Abandoned: return std::nullopt;
     case FactoringStatus::BeyondBudget: return Resolution{nullptr, Reason::BeyondBudget};
@@ -251,13 +257,13 @@ std::optional<FactorisationCache::Resolution> FactorisationCache::Resolve(unsign
 
 // A child that died of a signal it did not ask for (another process's, the
 // kernel's when memory ran out) would most likely succeed another time.
-FactoringAttempt FactorisationCache::FactorRestartingKilledChildren(unsigned exponent, const std::stop_token& stop)
+FactoringAttempt FactorisationCache::FactorRestartingKilledChildren(unsigned exponent,
+                                                                    const std::stop_token& unwanted)
 {
-    const FactoringProcess::Wanted wanted = [this, exponent, &stop] { return Wanted(exponent, stop); };
     for (int start = 1;; ++start) {
-        FactoringAttempt attempt = sources_.factor(exponent, wanted);
+        FactoringAttempt attempt = sources_.factor(exponent, unwanted);
         if (attempt.status != FactoringStatus::Killed || start == kChildStarts) return attempt;
-        if (!PauseWhileWanted(exponent, stop)) return {FactoringStatus::Abandoned, {}};
+        if (!PauseWhileWanted(unwanted)) return {FactoringStatus::Abandoned, {}};
     }
 }
 

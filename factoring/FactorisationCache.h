@@ -3,22 +3,24 @@
 //
 // The first worker to ask for an exponent starts its factorisation on a thread of
 // its own, owned by the cache: nobody ever waits for that thread but the cache's
-// destructor, which asks every thread to stop (a factoring child is then ended,
-// a wait for one given up) and joins them. The thread first reads the exponent's record from the disk store and
-// checks it; without a good one (a refused record is told to whoever asked,
-// OnRefusedRecord) it takes the factorisation from the table built into the
-// program (KnownFactorisations, every n up to 1206), and where that has none or its
-// claim fails the check, it has the number factored; what passes the check is
-// stored in the record's place. Once n is settled, n + 1, the search's next pass, is fetched ahead. A
-// worker waits for the answer by polling its own stop condition, so Stop, a new
-// Start or closing the window never wait for a factorisation. A factorisation is
-// wanted while a worker waits for it, or while it is the one fetched ahead of the
-// last exponent asked for and the search has not stopped; the factoring child of
-// one no longer wanted is ended, and the entry starts afresh when next asked for.
-// A child killed from outside is started again, a few times, after a pause.
-// Whatever else goes wrong (no thread, an exception, a failed check) settles the
-// entry as unavailable and the pass does without; an entry that failed by
-// accident is tried again when next asked for.
+// destructor, which asks every thread to give up (a factoring child is then ended,
+// a wait for one given up) and joins them. The thread first reads the exponent's
+// record from the disk store and checks it; without a good one (a refused record is
+// told to whoever asked, OnRefusedRecord) it takes the factorisation from the table
+// built into the program (KnownFactorisations, every n up to 1206), and where that
+// has none or its claim fails the check, it has the number factored; what passes
+// the check is stored in the record's place. Once n is settled, n + 1, the search's
+// next pass, is fetched ahead. A worker's wait for the answer ends at its own stop,
+// so Stop, a new Start or closing the window never wait for a factorisation.
+//
+// A factorisation is wanted while a worker waits for it, or while it is the one
+// fetched ahead of the last exponent asked for and the search has not stopped. The
+// moment it is wanted no more, its thread is told to give up (a stop requested),
+// its factoring child is ended, and the entry starts afresh when next asked for. A
+// child killed from outside is started again, a few times, after a pause. Whatever
+// else goes wrong (no thread, an exception, a failed check) settles the entry as
+// unavailable and the pass does without; an entry that failed by accident is tried
+// again when next asked for.
 #pragma once
 
 #include "factoring/FactorisationStore.h"
@@ -70,7 +72,8 @@ public:
     // factorisations, or none for an exponent it does not cover.
     struct Sources {
         std::function<std::optional<FactorList>(unsigned exponent)> known;
-        std::function<FactoringAttempt(unsigned exponent, const FactoringProcess::Wanted& wanted)> factor;
+        // A stop requested on unwanted means nobody wants the answer any more.
+        std::function<FactoringAttempt(unsigned exponent, std::stop_token unwanted)> factor;
         std::function<std::jthread(std::function<void(std::stop_token)> work)> startThread;
         FactorisationStore store;
     };
@@ -123,6 +126,9 @@ private:
         bool done = false;
         int waiters = 0;
         Resolution resolution;
+        // Requested when the entry's thread is to give up: nobody wants the answer
+        // any more, or the cache is being destroyed. A new one for each thread.
+        std::stop_source unwanted;
     };
 
     // A child killed from outside is started again after this pause.
@@ -132,14 +138,16 @@ private:
     // has not failed by accident; under mutex_.
     std::map<unsigned, Entry>::iterator StartLocked(unsigned exponent);
     bool WantedLocked(unsigned exponent) const;
-    bool Wanted(unsigned exponent, const std::stop_token& stop);
+    // Tells n's thread to give up if nobody wants its answer any more; under
+    // mutex_, wherever what is wanted may have changed.
+    void LetGoIfUnwantedLocked(unsigned exponent);
     // Waits the pause before a restart; false when the factorisation stopped being
     // wanted meanwhile.
-    bool PauseWhileWanted(unsigned exponent, const std::stop_token& stop);
-    void Compute(unsigned exponent, std::uint64_t thread, const std::stop_token& stop) noexcept;
+    bool PauseWhileWanted(const std::stop_token& unwanted);
+    void Compute(unsigned exponent, std::uint64_t thread, const std::stop_token& unwanted) noexcept;
     // The resolution, or none when the factorisation stopped being wanted.
-    std::optional<Resolution> Resolve(unsigned exponent, const std::stop_token& stop);
-    FactoringAttempt FactorRestartingKilledChildren(unsigned exponent, const std::stop_token& stop);
+    std::optional<Resolution> Resolve(unsigned exponent, const std::stop_token& unwanted);
+    FactoringAttempt FactorRestartingKilledChildren(unsigned exponent, const std::stop_token& unwanted);
     // Joins the threads that have ended their work; under mutex_.
     void JoinEndedLocked();
     void TellRefused(const RefusedRecord& record);

@@ -4,12 +4,12 @@
 #include "numbertheory/MersenneFactorisation.h"
 
 FactoringAttempt MersenneFactoring::Attempt(unsigned exponent, unsigned budgetSeconds,
-                                            const FactoringProcess::Wanted& wanted)
+                                            std::stop_token unwanted)
 {
     if (exponent == 0) return {FactoringStatus::Failed, {}};
     MersenneFactorisation::CheapParts cheap = MersenneFactorisation::FactorCheaply(exponent);
     if (cheap.hard.empty()) return {FactoringStatus::Factored, std::move(cheap.claimed)};
-    FactoringAttempt attempt = FactoringProcess::Factor(cheap.hard, budgetSeconds, wanted);
+    FactoringAttempt attempt = FactoringProcess::Factor(cheap.hard, budgetSeconds, std::move(unwanted));
     if (attempt.status != FactoringStatus::Factored) return attempt;
     attempt.factors.insert(attempt.factors.begin(), cheap.claimed.begin(), cheap.claimed.end());
     return attempt;

@@ -11,9 +11,9 @@
 namespace MersenneFactoring {
 
 // The factor list of 2^n − 1, not yet checked, or why there is none; a child is
-// started only for a hard part, and only while wanted.
+// started only for a hard part, and only until a stop is requested on unwanted.
 FactoringAttempt Attempt(unsigned exponent, unsigned budgetSeconds = FactoringProcess::kBudgetSeconds,
-                         const FactoringProcess::Wanted& wanted = [] { return true; });
+                         std::stop_token unwanted = {});
 // The factor list of Attempt, when there is one.
 std::optional<FactorList> Factor(unsigned exponent);
 

@@ -82,7 +82,7 @@ struct FaultySources {
                                                : directory.toStdString());
         const Fault injected = fault;
         const auto counter = calls;
-        sources.factor = [injected, counter](unsigned exponent, const FactoringProcess::Wanted&) -> FactoringAttempt {
+        sources.factor = [injected, counter](unsigned exponent, std::stop_token) -> FactoringAttempt {
             if (exponent != kExponent) return {FactoringStatus::Failed, {}}; // the next pass's
             ++*counter;
             switch (injected) {
@@ -505,9 +505,9 @@ void FactorisationCacheTest::accidentalFailureIsTriedAgain()
         FactorisationCache::Sources made = sources.Make();
         const auto failing = made.factor;
         const auto asked = std::make_shared<std::atomic<int>>(0);
-        made.factor = [failing, asked](unsigned exponent, const FactoringProcess::Wanted& wanted) {
-            if (exponent != kExponent) return failing(exponent, wanted);
-            return ++*asked == 1 ? failing(exponent, wanted) : MersenneFactoring::Attempt(exponent);
+        made.factor = [failing, asked](unsigned exponent, std::stop_token unwanted) {
+            if (exponent != kExponent) return failing(exponent, unwanted);
+            return ++*asked == 1 ? failing(exponent, unwanted) : MersenneFactoring::Attempt(exponent);
         };
         FactorisationCache cache(std::move(made));
         QCOMPARE(AwaitAnswer(cache, kExponent).outcome, Outcome::Unavailable);
@@ -528,7 +528,7 @@ void FactorisationCacheTest::processesSharingTheStoreAgree()
     auto search = [&] {
         FactorisationCache::Sources sources = FactorisationCache::ProgramSources();
         sources.store = store;
-        sources.factor = [](unsigned n, const FactoringProcess::Wanted&) {
+        sources.factor = [](unsigned n, std::stop_token) {
             return n > kLast ? FactoringAttempt{FactoringStatus::Failed, {}} : MersenneFactoring::Attempt(n);
         };
         FactorisationCache cache(std::move(sources));
@@ -686,17 +686,17 @@ void FactorisationCacheTest::inheritedSurroundingsLeaveTheChildAlone()
 }
 
 // Every 2^n − 1 up to n = 130 (n = 1 the empty product) is factored in the process:
-// a child would first ask whether it is wanted, and is told no.
+// nobody wants a child's answer here, so a child would be given up before it
+// started.
 void FactorisationCacheTest::easyExponentsNeedNoChild()
 {
     Watchdog watchdog("factoring without a child");
+    std::stop_source nobodyWants;
+    nobodyWants.request_stop();
     for (unsigned n = 1; n <= 130; ++n) {
-        bool childAsked = false;
-        FactoringAttempt attempt = MersenneFactoring::Attempt(n, FactoringProcess::kBudgetSeconds, [&] {
-            childAsked = true;
-            return false;
-        });
-        QVERIFY2(!childAsked && attempt.status == FactoringStatus::Factored, qPrintable(QString::number(n)));
+        FactoringAttempt attempt =
+            MersenneFactoring::Attempt(n, FactoringProcess::kBudgetSeconds, nobodyWants.get_token());
+        QVERIFY2(attempt.status == FactoringStatus::Factored, qPrintable(QString::number(n)));
         QVERIFY2(MersenneFactorisation::Checked(n, std::move(attempt.factors)), qPrintable(QString::number(n)));
     }
 }
@@ -737,7 +737,7 @@ void FactorisationCacheTest::tableClaimIsUsedOnlyOnceChecked()
     sources.known = [known](unsigned exponent) { return known->Claim(exponent); };
     sources.store = FactorisationStore(directory.path().toStdString());
     const auto calls = std::make_shared<std::atomic<int>>(0);
-    sources.factor = [calls](unsigned exponent, const FactoringProcess::Wanted&) {
+    sources.factor = [calls](unsigned exponent, std::stop_token) {
         if (exponent != kTableExponent) return FactoringAttempt{FactoringStatus::Failed, {}};
         ++*calls;
         return MersenneFactoring::Attempt(exponent);
@@ -786,9 +786,9 @@ void FactorisationCacheTest::hardExponentStartsNoChild()
     sources.store = FactorisationStore(directory.path().toStdString());
     const auto calls = std::make_shared<std::atomic<int>>(0);
     const auto factor = sources.factor;
-    sources.factor = [calls, factor](unsigned exponent, const FactoringProcess::Wanted& wanted) {
+    sources.factor = [calls, factor](unsigned exponent, std::stop_token unwanted) {
         ++*calls;
-        return factor(exponent, wanted);
+        return factor(exponent, std::move(unwanted));
     };
     FactorisationCache cache(std::move(sources));
     FactorisationCache::Answer answer{Outcome::Stopped, nullptr};
@@ -817,10 +817,10 @@ void FactorisationCacheTest::stopEndsTheWaitAndLetsTheFactoringGo()
     sources.known = nullptr;
     sources.store = FactorisationStore(directory.path().toStdString());
     const auto started = std::make_shared<std::atomic<bool>>(false);
-    sources.factor = [started](unsigned exponent, const FactoringProcess::Wanted& wanted) -> FactoringAttempt {
+    sources.factor = [started](unsigned exponent, std::stop_token unwanted) -> FactoringAttempt {
         if (exponent != kExponent) return MersenneFactoring::Attempt(exponent);
         started->store(true);
-        while (wanted()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        while (!unwanted.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return {FactoringStatus::Abandoned, {}};
     };
     FactorisationCache cache(std::move(sources));
@@ -851,10 +851,10 @@ void FactorisationCacheTest::childKilledFromOutsideIsStartedAgain_data()
     QTest::newRow("SIGSTOP") << SIGSTOP;
 }
 
-// The first child for n is sent the signal as soon as its parent first looks
-// whether it is still wanted, which is before it can have ended (it needs more
-// processor time than the parent's first look waits); the cache starts another,
-// and the answer is the proven factorisation.
+// The first child for n is sent the signal as soon as it is seen among the
+// process's children, which is before it can have ended (it needs far more
+// processor time than the looks take); the cache starts another, and the answer is
+// the proven factorisation.
 void FactorisationCacheTest::childKilledFromOutsideIsStartedAgain()
 {
     QFETCH(int, signalNumber);
@@ -866,18 +866,21 @@ void FactorisationCacheTest::childKilledFromOutsideIsStartedAgain()
     sources.store = FactorisationStore(directory.path().toStdString());
     const auto calls = std::make_shared<std::atomic<int>>(0);
     const auto kills = std::make_shared<std::atomic<int>>(0);
-    sources.factor = [calls, kills, signalNumber](unsigned exponent, const FactoringProcess::Wanted& wanted) {
+    sources.factor = [calls](unsigned exponent, std::stop_token unwanted) {
         if (exponent != kHardExponent) return FactoringAttempt{FactoringStatus::Failed, {}};
         ++*calls;
-        return MersenneFactoring::Attempt(exponent, FactoringProcess::kBudgetSeconds, [&] {
-            if (kills->load() == 0)
-                for (const pid_t child : FactoringChildren())
-                    kills->fetch_add(kill(child, signalNumber) == 0 ? 1 : 0);
-            return wanted();
-        });
+        return MersenneFactoring::Attempt(exponent, FactoringProcess::kBudgetSeconds, std::move(unwanted));
     };
     FactorisationCache cache(std::move(sources));
+    std::jthread killer([kills, signalNumber](std::stop_token stop) {
+        while (!stop.stop_requested() && kills->load() == 0) {
+            for (const pid_t child : FactoringChildren()) kills->fetch_add(kill(child, signalNumber) == 0 ? 1 : 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
     const FactorisationCache::Answer answer = AwaitAnswer(cache, kHardExponent);
+    killer.request_stop();
+    killer.join();
     QCOMPARE(kills->load(), 1);
     QCOMPARE(calls->load(), 2);
     QCOMPARE(answer.outcome, Outcome::Ready);
@@ -929,9 +932,9 @@ void FactorisationCacheTest::cacheDestroyedWhileFactoringEndsItsChild()
         FactorisationCache::Sources sources = FactorisationCache::ProgramSources();
         sources.known = nullptr;
         sources.store = FactorisationStore(directory.path().toStdString());
-        sources.factor = [](unsigned n, const FactoringProcess::Wanted& wanted) {
+        sources.factor = [](unsigned n, std::stop_token unwanted) {
             return n == kPass ? FactoringAttempt{FactoringStatus::Failed, {}}
-                              : MersenneFactoring::Attempt(n, FactoringProcess::kBudgetSeconds, wanted);
+                              : MersenneFactoring::Attempt(n, FactoringProcess::kBudgetSeconds, unwanted);
         };
         FactorisationCache cache(std::move(sources));
         QCOMPARE(AwaitAnswer(cache, kPass).outcome, Outcome::Unavailable);

@@ -153,14 +153,12 @@ struct alignas(kCacheLine) ServerSleep {
 
 // The processors the two sides were last seen on: the event loop's server's (-1
 // while it is away) and that of the worker it served last, for the policy's
-// same-processor check; and the settings of the worker served last, by which the
-// server waits for a next call. The server's figures may be stale for a worker,
-// which costs time, never correctness. Each is written only when it changes, so
-// the line stays in both sides' caches.
+// same-processor check. The figures may be stale, which costs time, never
+// correctness. Each is written only when it changes, so the line stays in both
+// sides' caches.
 struct alignas(kCacheLine) LastSeen {
     std::atomic<int> serverCpu{-1};
     std::atomic<int> callerCpu{-1};
-    SpinThenSleepSettings callerWaiting; // interface thread only
 };
 
 // The hand-over's whole state, one object: the queue, the errors under their mutex,
@@ -174,6 +172,9 @@ struct SyncHub {
     std::deque<HandedOverError> errors; // guarded by errorsMutex
     ServerSleep serverSleep;
     LastSeen seen;
+    // The settings of the worker served last, by which the server waits for a next
+    // call; the interface thread's alone, on a line of its own.
+    alignas(kCacheLine) SpinThenSleepSettings callerWaiting;
     InterfaceWake wake;
 };
 
@@ -224,7 +225,7 @@ void serve(SyncRequest& request)
     }
     SyncCaller& caller = *request.caller;
     noteCpu(Hub().seen.callerCpu, request.callerCpu);
-    Hub().seen.callerWaiting = caller.waiting;
+    Hub().callerWaiting = caller.waiting;
     request.done.store(true);
     if (caller.sleeping.load()) {
         caller.served.fetch_add(1);
@@ -298,7 +299,7 @@ void wakeEventLoop()
 // the request.
 bool awaitNextRequest(Clock::time_point deadline)
 {
-    if (PollForPartner(Hub().seen.callerCpu.load(std::memory_order_relaxed), Hub().seen.callerWaiting, requestQueued))
+    if (PollForPartner(Hub().seen.callerCpu.load(std::memory_order_relaxed), Hub().callerWaiting, requestQueued))
         return true;
     const auto stay = std::min<Clock::duration>(kServerStay, deadline - Clock::now());
     if (stay <= Clock::duration::zero()) return requestQueued();

@@ -45,6 +45,7 @@ inline std::optional<std::optional<FactorList>> HeldFactorisation(unsigned expon
 inline FactorisationCache::Answer CheckedClaim(unsigned exponent, FactorList claimed)
 {
     std::optional<MersenneFactorisation> checked = MersenneFactorisation::Checked(exponent, std::move(claimed));
+    MersenneFactorisation::ReleaseThreadMemory(); // the check ran on a worker, which FLINT does not clean up after
     if (!checked) return {FactorisationCache::Outcome::Unavailable, nullptr, FactorisationCache::Reason::Refused};
     return {FactorisationCache::Outcome::Ready, std::make_shared<const MersenneFactorisation>(std::move(*checked))};
 }

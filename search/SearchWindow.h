@@ -19,9 +19,9 @@
 #include "platform/SysUtils.h"
 #include "platform/SystemInfo.h"
 #include "search/FindsRate.h"
-#include "search/PassSources.h"
 #include "search/PassProgress.h"
 #include "search/PassResult.h"
+#include "search/PassSources.h"
 #include "search/SharedExtended.h"
 
 #include <array>

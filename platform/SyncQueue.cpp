@@ -331,9 +331,9 @@ void deliver(const HandedOverError& handedOver)
 }
 
 // One visit: serves requests, and sleeps for more, until none comes or kVisit has
-// passed; then leaves, having seen under the mutex what is still queued (a request
-// made after that posts a new visit), posting its own next visit if anything waits,
-// and delivers at most one worker's exception.
+// passed; then leaves, and looks at the queue once more after saying so (a request
+// made after that look finds the server gone and posts a new visit), posting its
+// own next visit if anything waits, and delivers at most one worker's exception.
 void serveVisit()
 {
     Hub().queue.VisitState().store(RequestQueue::kServerPresent);

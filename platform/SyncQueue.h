@@ -2,9 +2,10 @@
 // the interface thread.
 //
 // One queue, first in first out, for all workers, which a worker appends to with
-// one atomic compare-and-swap and takes no lock. A request lives on its worker's stack and
-// is linked into the queue, so a call allocates nothing of its own; a worker has at most one request queued, and each worker's
-// calls run in the order it made them. A worker appends its request, wakes the
+// one atomic compare-and-swap and takes no lock. A request lives on its worker's
+// stack and is linked into the queue, so a call allocates nothing of its own; a
+// worker has at most one request queued, and each worker's calls run in the order
+// it made them. A worker appends its request, wakes the
 // interface thread (a WaitFor sleeping for a call or its thread's end, the event
 // loop's server if it is sleeping for a next request, and otherwise a visit of the
 // server posted to the event loop unless one is already pending) and waits until its

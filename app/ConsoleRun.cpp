@@ -52,7 +52,11 @@ std::string ConsoleRun::UnavailableWhy(FactorisationCache::Reason reason)
 }
 
 ConsoleRun::ConsoleRun(const ConsoleCommandLine& commandLine, ConsoleOutput& output, PassSources sources)
-    : SearchEngine(std::move(sources)), commandLine_(commandLine), output_(output), rows_(rowsFor(commandLine.format())), progress_(stderr)
+    : SearchEngine(std::move(sources)),
+      commandLine_(commandLine),
+      output_(output),
+      rows_(rowsFor(commandLine.format())),
+      progress_(stderr)
 {
     progressTicker_.setInterval(kProgressInterval);
     connect(&progressTicker_, &QTimer::timeout, this, &ConsoleRun::showProgress);

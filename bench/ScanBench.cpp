@@ -273,12 +273,12 @@ void RunN89()
 // bench may run on.
 bool ParseWorkers(const std::string& list, std::vector<int>& workers)
 {
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
     std::size_t begin = 0;
     while (begin <= list.size()) {
         const std::size_t end = std::min(list.find(',', begin), list.size());
         const std::string item = list.substr(begin, end - begin);
-        SYSTEM_INFO system;
-        GetSystemInfo(&system);
         const int count = item == "all" ? static_cast<int>(system.dwNumberOfProcessors) : std::atoi(item.c_str());
         if (count < 1 || count > static_cast<int>(kMaxWorkers)) return false;
         workers.push_back(count);

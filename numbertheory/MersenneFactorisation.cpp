@@ -70,9 +70,9 @@ constexpr flint_bitcnt_t kLongestCheapCofactor = 128;
 
 // What FLINT makes of a number in a moment: claimed primes (proven later, with
 // the product, by Checked) and what is left for PARI.
-using CheapFactoring = MersenneFactorisation::CheapParts;
+using CheapParts = MersenneFactorisation::CheapParts;
 
-void ClaimWordSize(ulong number, CheapFactoring& result)
+void ClaimWordSize(ulong number, CheapParts& result)
 {
     n_factor_t factors;
     n_factor_init(&factors);
@@ -83,7 +83,7 @@ void ClaimWordSize(ulong number, CheapFactoring& result)
 
 // FLINT's smooth factors of number, searched up to about bits, with the cofactor
 // left over, if any, given back with its exponent.
-std::optional<PrimePower> ClaimSmooth(fmpz* number, slong bits, CheapFactoring& result)
+std::optional<PrimePower> ClaimSmooth(fmpz* number, slong bits, CheapParts& result)
 {
     fmpz_factor_t factors;
     fmpz_factor_init(factors);
@@ -106,13 +106,13 @@ bool ProbablyPrime(const Whole& number)
 
 // The cofactor's power, claimed as a prime when it probably is one, else searched
 // further when it is small enough; what is still unfactored is left for PARI.
-void ClaimCofactor(const PrimePower& cofactor, CheapFactoring& result)
+void ClaimCofactor(const PrimePower& cofactor, CheapParts& result)
 {
     PrimePower left = cofactor;
     bool prime = ProbablyPrime(left.prime);
     FlintInteger number(cofactor.prime);
     if (!prime && fmpz_bits(number.get()) <= kLongestCheapCofactor) {
-        CheapFactoring inner;
+        CheapParts inner;
         const std::optional<PrimePower> rest = ClaimSmooth(number.get(), kCofactorFactorBits, inner);
         for (PrimePower& power : inner.claimed)
             result.claimed.push_back({std::move(power.prime), power.exponent * cofactor.exponent});
@@ -126,7 +126,7 @@ void ClaimCofactor(const PrimePower& cofactor, CheapFactoring& result)
     result.hard.push_back(std::move(power));
 }
 
-void ClaimCheaply(const Whole& part, CheapFactoring& result)
+void ClaimCheaply(const Whole& part, CheapParts& result)
 {
     if (part.fits_ulong_p()) return ClaimWordSize(part.get_ui(), result);
     if (ProbablyPrime(part)) return result.claimed.push_back({part, 1});

@@ -206,11 +206,6 @@ bool requestQueued()
     return !Hub().queue.Empty();
 }
 
-SyncRequest* popRequest()
-{
-    return Hub().queue.Take();
-}
-
 // Runs the request's routine and marks it done, waking its worker if it sleeps.
 // The request may vanish once done is seen; its caller, which owns the futex, is
 // disposed of only on this thread, so it outlives the wake. The worker sets its
@@ -317,7 +312,7 @@ bool awaitNextRequest(Clock::time_point deadline)
 bool serveUntil(Clock::time_point deadline)
 {
     for (int served = 1;; ++served) {
-        SyncRequest* request = popRequest();
+        SyncRequest* request = Hub().queue.Take();
         if (!request) return true;
         serve(*request);
         if (served % kCallsBetweenClockReads == 0 && Clock::now() >= deadline) return false;
@@ -404,7 +399,7 @@ void CheckSynchronize()
 {
     const SyncRequest* last = Hub().queue.Last();
     if (!last) return;
-    while (SyncRequest* request = popRequest()) {
+    while (SyncRequest* request = Hub().queue.Take()) {
         const bool wasLast = request == last; // read before serving: a served request may vanish
         serve(*request);
         if (wasLast) return;

@@ -8,5 +8,6 @@ PassSources PassSources::Program()
     return {[](unsigned exponent, std::stop_token stop, const std::function<void()>& waiting) {
                 return FactorisationCache::Shared().Await(exponent, std::move(stop), waiting);
             },
-            WithinScanReach};
+            WithinScanReach,
+            [] { FactorisationCache::Shared().SearchStopped(); }};
 }

@@ -23,6 +23,9 @@ struct PassSources {
         factorisation;
     // Whether the scan may cover the slice, which no factorisation covers.
     std::function<bool(const DivisorSlice& slice)> scannable;
+    // The search stopped: nothing is to be fetched ahead for a pass that will not
+    // come. Called on the interface thread.
+    std::function<void()> searchStopped;
 
     // The shared cache and the scan within its reach.
     static PassSources Program();

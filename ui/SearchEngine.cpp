@@ -4,7 +4,6 @@
 // anything shown, through synchronized calls.
 #include "ui/SearchEngine.h"
 
-#include "factoring/FactorisationCache.h"
 #include "numbertheory/PassSlices.h"
 #include "platform/Exception.h"
 #include "platform/SysUtils.h"
@@ -85,7 +84,7 @@ void SearchEngine::StopSearch()
     SearchLeftTold(static_cast<int>(Pow));
     Pow = ChosenStart();
     TerminateWorkers(Cores_Count);
-    FactorisationCache::Shared().SearchStopped();
+    Pass_Sources.searchStopped();
     AddLogLine("Поиск прерван!"_a);
     Timer1->SetEnabled(false);
 }
@@ -98,7 +97,7 @@ void SearchEngine::LeaveSearch()
     if (Started) SearchLeftTold(static_cast<int>(Pow));
     Started = false;
     TerminateWorkers(Cores_In_System);
-    FactorisationCache::Shared().SearchStopped();
+    Pass_Sources.searchStopped();
 }
 
 void SearchEngine::TerminateWorkers(int slotCount)

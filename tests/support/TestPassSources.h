@@ -100,5 +100,6 @@ inline PassSources TestPassSources()
             [](const DivisorSlice& slice) {
                 std::lock_guard lock(test_sources::Held().mutex);
                 return WithinScanReach(slice) && !test_sources::Held().scans.contains(slice.exponent);
-            }};
+            },
+            program.searchStopped};
 }

@@ -51,7 +51,11 @@ inline Extended RoundedToDoubleBits(Extended value)
     return std::copysign(rounded, value);
 }
 
+// Below 2^1024 the floor is taken of the double itself, which is exact and, unlike
+// the extended real's floor, needs no change of the x87 control word.
 inline Extended FloorOfDouble(Extended value)
 {
+    const double hardware = static_cast<double>(value);
+    if (std::isfinite(hardware)) return std::floor(hardware);
     return std::floor(RoundedToDoubleBits(value));
 }

@@ -47,6 +47,9 @@ public:
 
     // Waits until the thread has ended, serving synchronized calls meanwhile.
     void WaitFor();
+    // Whether the thread has ended: Execute has returned, and all it wrote before is
+    // seen by whoever sees this true.
+    bool Finished() const { return end_.Marked(); }
 
     // The handler runs on the interface thread, from its event loop, with the
     // exception that ended Execute; it is not run once context is gone. Set before

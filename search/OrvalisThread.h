@@ -4,11 +4,13 @@
 // 2^n − 1, with the events of trying every integer in turn, from one of two
 // sources: the divisor listing of the proven factorisation of 2^n − 1, shared
 // through FactorisationCache, or, where there is none, the divisor scan. It
-// records each divisor with its cofactor in its own fixed table, and reports
-// through Synchronize: worker 0 at its progress points, every worker at each find,
-// and a worker whose slice is beyond the search's reach, that it is. The finds its
-// listing will report, and why it scans for want of the factorisation, it tells
-// without waiting, in fields the window reads.
+// records each divisor with its cofactor in its own fixed table. What only the eye
+// reads it publishes in fields of its own, which the window draws once a frame:
+// its finds, the values recorded, its position, and the reports made (worker 0's
+// progress points and every find); so too the finds its listing will report, and
+// why it scans for want of the factorisation. What changes the window's state it
+// hands over through Synchronize and waits for: that its slice is beyond the
+// search's reach, that it scans for want of the factorisation, and the verdict.
 // At the end of its slice it counts the pass down (ThreadFinished); the worker that
 // reaches zero has the verdict written on the interface thread.
 //
@@ -78,8 +80,14 @@ public:
     // Written by the worker at every find, on lines apart from the fields above;
     // the verdict reads the sum once every worker has counted the pass down.
     alignas(kCacheLine) Extended Delitel_Sum = 0;
-    // Values recorded in the slice; Delitel keeps the first kDelitelCapacity of them.
+    // Values recorded in the slice, stored once a find; Delitel keeps the first
+    // kDelitelCapacity of them.
     std::atomic<std::uint64_t> Delitel_Count{0};
+    // The finds made in the slice, and the reports made (each find, and each of
+    // worker 0's progress points), each stored once an event after what the event
+    // recorded; read whole by the interface thread once a frame.
+    std::atomic<std::int64_t> Finds_Made{0};
+    std::atomic<std::int64_t> Reports_Made{0};
     // Written by the worker: where its search stands, the latest trial divisor it
     // has reached, at its events and, in a scan, between them. For the window's
     // signs of life only.
@@ -87,13 +95,15 @@ public:
 
     // Run on the worker (OrvalisThreadWorker.cpp).
     void NameThread();
-    int AddDelitel(Extended a, Extended b);
+    void AddDelitel(Extended a, Extended b);
     void ThreadFinished();
-    // Run on the interface thread, in the worker's reports (OrvalisThreadWindow.cpp).
+    // Run on the interface thread (OrvalisThreadWindow.cpp): the two displays, drawn
+    // from what the workers published.
     void ShowProgress();
     void ShowDelitel();
-    // Draws what the reports have changed since the last drawing, if anything; run
-    // by the window once a frame, and before a verdict.
+    // Reads what the running pass's workers have published and, when a report was
+    // made since the last drawing, draws the displays with it; run by the window
+    // once a frame while a pass runs, and before a verdict.
     static void DrawReports(SearchWindow& form);
     // The gauge percentage for position T in the slice (S, E]: divide, multiply by
     // 100, cut toward zero, in extended precision.
@@ -116,11 +126,11 @@ private:
     void ProgressPoint(const Whole& divisor) override;
     void DivisorFound(const Whole& divisor, Extended cofactor) override;
     void Reached(const Whole& divisor) override;
-    void Record(Extended value);
+    void CountReport();
+    void Record(std::uint64_t& count, Extended value);
 
-    // Run on the interface thread, in the worker's reports.
-    void ShowFind(int recorded);
-    void NoteReport();
+    // Run on the interface thread.
+    static bool GatherReports(SearchWindow& form);
     void NoteRates(const PassMoment& moment);
     void ShowVerdict();
     bool OfTheRunningPass() const;
@@ -129,4 +139,5 @@ private:
 
     // Written by the worker.
     RecordedFloors keptFloors_; // the recorded floors a later cofactor of the slice can equal
+    Extended candidateFloor_ = 0; // the floor of the pass's candidate, which no cofactor may equal
 };

@@ -1,13 +1,13 @@
-// The half of ThreadClass that runs on the interface thread, inside the worker's
-// synchronized reports: each find counted, and the gauge, the times and the
-// tallies drawn from the reports once a frame; the pass's verdict, handed to the
-// engine; the window told of a pass beyond reach, or scanning for want of its
-// factorisation. It also holds the worker's destructor, run by whoever owns it.
+// The half of ThreadClass that runs on the interface thread: the gauge, the times
+// and the tallies drawn once a frame from what the workers publish; and, inside the
+// workers' synchronized calls, the pass's verdict, handed to the engine, and the
+// window told of a pass beyond reach, or scanning for want of its factorisation.
+// It also holds the worker's destructor, run by whoever owns it.
 //
 // It writes the window's fields and displays only, never a field of a worker: of
-// them it reads what they publish (their positions under their locks, what they
-// tell of the pass's end, and their sums once the pass is counted down) and the
-// slices the launcher gave them.
+// them it reads what they publish (their counts and positions, each whole, what
+// they tell of the pass's end, and their sums once the pass is counted down) and
+// the slices the launcher gave them.
 #include "search/OrvalisThread.h"
 
 #include "search/PassMoment.h"
@@ -35,37 +35,38 @@ ThreadClass::~ThreadClass()
     WaitFor();
 }
 
-// A find is counted at once; its two displays, progress first, are drawn with the
-// next frame (NoteReport).
-void ThreadClass::ShowFind(int recorded)
+// Every worker's published counts are read once: the tallies, their total and the
+// finds shown all come from this one reading, so they always agree. A worker
+// publishes its report count after what the report recorded, so what is read here
+// holds at least every report counted. True when a report was made since the last
+// reading.
+bool ThreadClass::GatherReports(SearchWindow& form)
 {
-    SearchWindow* form = MainForm;
-    ++form->All_Finds_Count;
-    ++form->Shown_Finds[Thread_Num];
-    form->All_Delitel_Count += recorded;
-    form->Shown_Tallies[Thread_Num] += static_cast<std::uint64_t>(recorded);
-    NoteReport();
+    std::int64_t reports = 0;
+    std::int64_t finds = 0;
+    std::uint64_t recorded = 0;
+    for (int i = 0; i < form.Cores_Count; ++i) {
+        const ThreadClass* worker = form.Threads[i];
+        if (!worker) continue;
+        reports += worker->Reports_Made.load(std::memory_order_acquire);
+        form.Shown_Finds[i] = worker->Finds_Made.load(std::memory_order_relaxed);
+        form.Shown_Tallies[i] = worker->Delitel_Count.load(std::memory_order_relaxed);
+        finds += form.Shown_Finds[i];
+        recorded += form.Shown_Tallies[i];
+    }
+    form.All_Finds_Count = finds;
+    form.All_Delitel_Count = static_cast<std::int64_t>(recorded);
+    if (reports == form.Reports_Drawn) return false;
+    form.Reports_Drawn = reports;
+    return true;
 }
 
-// What only the eye reads is drawn at most once a frame, from what the last report
-// leaves: its moment, and while the gauge follows worker 0's position, that
-// position as worker 0 reported it (it may have moved on since, toward a report
-// still to come).
-void ThreadClass::NoteReport()
-{
-    SearchWindow* form = MainForm;
-    form->Reported_At = Now();
-    if (Thread_Num == 0 && !form->Gauged_By_Finds) form->Reported_Position = form->Thread_Pos[0].load();
-    if (!std::exchange(form->Reports_To_Draw, true)) form->ReportsToDraw();
-}
-
-// The displays are drawn as the running pass's first worker would have drawn them
-// at the last report: the pass is the same for all its workers.
+// The displays are drawn as the running pass's first worker would have drawn them:
+// the pass is the same for all its workers.
 void ThreadClass::DrawReports(SearchWindow& form)
 {
-    if (!std::exchange(form.Reports_To_Draw, false)) return;
     ThreadClass* first = form.Threads[0];
-    if (!first) return;
+    if (!first || !GatherReports(form)) return;
     first->ShowProgress();
     first->ShowDelitel();
 }
@@ -102,8 +103,8 @@ void ThreadClass::ShowBeyondReach()
     MainForm->BeyondReachFound(static_cast<int>(Pass_Pow));
 }
 
-// In a report: the first report of a pass that scans for want of its
-// factorisation has the window told why.
+// A worker that scans for want of the factorisation has the window told why; the
+// engine tells its listeners once a pass.
 void ThreadClass::TellFactorisationMissing(FactorisationCache::Reason reason)
 {
     if (!OfTheRunningPass()) return;
@@ -118,12 +119,11 @@ void ThreadClass::TellFactorisationMissing(FactorisationCache::Reason reason)
 void ThreadClass::ShowProgress()
 {
     SearchWindow* form = MainForm;
-    const TDateTime now = form->Reported_At; // one reading for the elapsed time and the finish time alike
+    const TDateTime now = Now(); // one reading for the elapsed time and the finish time alike
     const PassMoment moment = PassMoment::Of(*form, now);
     const ThreadClass* first = form->Threads[0];
-    if (moment.findsToCome) form->Gauged_By_Finds = true;
     form->SetGauge(moment.findsToCome ? moment.FindsPercent()
-                                      : ProgressPercent(form->Reported_Position, first->Start_Num, first->End_Num));
+                                      : ProgressPercent(form->Thread_Pos[0].load(), first->Start_Num, first->End_Num));
     form->Past_Time = now - form->Start_Time;
     form->Left_Time = moment.LeftAtFindsRate().value_or(LeftTimeFor(form->Gauge(), form->Past_Time));
     NoteRates(moment);
@@ -133,7 +133,6 @@ void ThreadClass::ShowProgress()
         form->SetTimeCaption(now + form->Left_Time, form->Past_Time, form->Left_Time);
     form->RefreshGauge();
     form->ProgressShown({static_cast<int>(Pass_Pow), form->Gauge(), form->Past_Time, form->Left_Time});
-    if (moment.factorisationMissing) TellFactorisationMissing(*moment.factorisationMissing);
 }
 
 // Each listing's rate is sampled where its time left was just told from it.

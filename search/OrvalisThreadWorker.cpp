@@ -4,8 +4,12 @@
 //
 // It writes the worker's own fields, its slot of the window's Thread_Pos, and of
 // the pass's state only Beyond_Reach and its share of the Active_Threads
-// countdown; everything the window shows it hands to the interface thread through
-// Synchronize, whose routines are in OrvalisThreadWindow.cpp.
+// countdown. What only the eye reads (its finds, the values recorded, its
+// position) it publishes in its own fields, each stored whole once an event, and
+// the window draws them once a frame; what changes the window's state (the
+// verdict, a pass beyond reach, a pass that scans for want of its factorisation)
+// it hands to the interface thread through Synchronize, whose routines are in
+// OrvalisThreadWindow.cpp.
 //
 // The search quantities are extended reals, and every floor is the floor of the
 // value rounded to a double. Divisibility and cofactors are exact (both sources):
@@ -62,6 +66,7 @@ bool ThreadClass::SearchSlice(const DivisorSlice& slice)
     }
     if (MainForm->Pass_Sources.scannable(slice)) {
         Factorisation_Missing.store(answer.reason, std::memory_order_relaxed);
+        Synchronize([this, reason = answer.reason] { TellFactorisationMissing(reason); });
         if (ScanForDivisors(slice, *this)) return true;
     } else {
         Beyond_Reach_Why.store(answer.reason);
@@ -128,68 +133,79 @@ void ThreadClass::Reached(const Whole& divisor)
     Live_Pos.store(ExtendedNearest(divisor));
 }
 
+// A progress point is published for the window's next frame; the worker goes on
+// at once.
 void ThreadClass::ProgressPoint(const Whole& divisor)
 {
     const Extended cur = ExtendedNearest(divisor);
     Live_Pos.store(cur);
     MainForm->Thread_Pos[0].store(cur);
-    Synchronize([this] { NoteReport(); });
+    CountReport();
 }
 
 // The cofactor arrives as the extended real nearest the exact one, a whole number,
 // as the search holds it; its floor is then taken of it rounded to a double, the
 // rounding from 64 bits to 53 (a cofactor just below a tie at 53 bits can round up
 // to the tie at 64, and the tie then goes to the even double, which may be the one
-// above, where rounding straight to a double goes down). The find's report carries
-// how many values it recorded: the pass's counts are kept where they are shown.
+// above, where rounding straight to a double goes down). The find is published
+// for the window's next frame, after what it recorded: a frame that sees it counted
+// sees its values too.
 void ThreadClass::DivisorFound(const Whole& divisor, Extended cofactor)
 {
     const Extended cur = ExtendedNearest(divisor);
-    const int recorded = AddDelitel(FloorOfDouble(cur), FloorOfDouble(cofactor));
+    AddDelitel(FloorOfDouble(cur), FloorOfDouble(cofactor));
     Live_Pos.store(cur);
     MainForm->Thread_Pos[Thread_Num].store(cur);
-    Synchronize([this, recorded] { ShowFind(recorded); });
+    Finds_Made.store(Finds_Made.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    CountReport();
+}
+
+// The window draws a frame only when a report was made since the last one.
+void ThreadClass::CountReport()
+{
+    Reports_Made.store(Reports_Made.load(std::memory_order_relaxed) + 1, std::memory_order_release);
 }
 
 // Names the thread for debuggers, and, as the worker's first step, clears its
 // tallies: the count of recorded values, and the duplicate rule's memory, opened
-// for the slice it was given (Pass_Pow, End_Num).
+// for the slice it was given (Pass_Pow, End_Num) and the pass's candidate, fixed
+// while the pass runs.
 void ThreadClass::NameThread()
 {
     pthread_setname_np(pthread_self(), "myThread"); // a courtesy to debuggers; failure is harmless
     Delitel_Count = 0;
     keptFloors_.Open(Pass_Pow, End_Num);
+    candidateFloor_ = FloorOfDouble(MainForm->Number);
 }
 
 // The cofactor is dropped when it equals, after rounding to a double, a value this
 // worker has recorded in its slice (the divisor just recorded included) or the
 // candidate itself. The recorded values are asked through the few floors a cofactor
 // can still equal (RecordedFloors), which answer as comparing with each of them
-// would, for the finds of a slice in their order. Returns how many values it
-// recorded: the pass's count is kept where it is shown, on the interface thread.
-int ThreadClass::AddDelitel(Extended a, Extended b)
+// would, for the finds of a slice in their order. Each value is floored once. The
+// count is published once a find, so a frame never sees a find half recorded.
+void ThreadClass::AddDelitel(Extended a, Extended b)
 {
-    Record(a);
-    keptFloors_.KeepDivisor(a);
-    const bool duplicate = keptFloors_.Contains(b) || FloorOfDouble(b) == FloorOfDouble(MainForm->Number);
-    if (duplicate) {
+    std::uint64_t count = Delitel_Count.load(std::memory_order_relaxed);
+    Record(count, a);
+    keptFloors_.KeepDivisor(FloorOfDouble(a));
+    const Extended cofactorFloor = FloorOfDouble(b);
+    if (cofactorFloor == candidateFloor_ || keptFloors_.Contains(cofactorFloor)) {
         b = 0;
     } else {
-        Record(b);
-        keptFloors_.KeepCofactor(b);
+        Record(count, b);
+        keptFloors_.KeepCofactor(cofactorFloor);
     }
     Delitel_Sum = (a + b) + Delitel_Sum;
-    return duplicate ? 1 : 2;
+    Delitel_Count.store(count, std::memory_order_relaxed);
 }
 
 // Delitel keeps the first values in the order recorded; every value, kept there or
-// not, is counted and summed and takes part in the duplicate rule. The count is
-// only read elsewhere, so publishing it needs no fence.
-void ThreadClass::Record(Extended value)
+// not, is counted and summed and takes part in the duplicate rule.
+void ThreadClass::Record(std::uint64_t& count, Extended value)
 {
-    const std::uint64_t count = Delitel_Count.load(std::memory_order_relaxed);
     if (count < kDelitelCapacity) Delitel[count] = value;
-    Delitel_Count.store(count + 1, std::memory_order_release);
+    ++count;
 }
 
 // The countdown releases this worker's fields, its Delitel_Sum among them, to the

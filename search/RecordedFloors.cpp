@@ -23,21 +23,19 @@ void RecordedFloors::Open(Extended exponent, Extended sliceEnd)
 }
 
 // Divisors arrive ascending, so a floor already kept is the last one.
-void RecordedFloors::KeepDivisor(Extended value)
+void RecordedFloors::KeepDivisor(Extended floor)
 {
-    const Extended floor = FloorOfDouble(value);
     if (!(floor >= lowestCofactor_)) return;
     if (!nearRoot_.empty() && nearRoot_.back() == floor) return;
     nearRoot_.push_back(floor);
 }
 
-void RecordedFloors::KeepCofactor(Extended value)
+void RecordedFloors::KeepCofactor(Extended floor)
 {
-    lastCofactor_ = FloorOfDouble(value);
+    lastCofactor_ = floor;
 }
 
-bool RecordedFloors::Contains(Extended value) const
+bool RecordedFloors::Contains(Extended floor) const
 {
-    const Extended floor = FloorOfDouble(value);
     return floor == lastCofactor_ || std::find(nearRoot_.rbegin(), nearRoot_.rend(), floor) != nearRoot_.rend();
 }

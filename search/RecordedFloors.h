@@ -57,11 +57,12 @@ public:
     // divisor is sliceEnd (a whole extended real): L as derived above. An exponent
     // or a slice end below 1 gives L = 0: every divisor is kept.
     void Open(Extended exponent, Extended sliceEnd);
-    // A divisor recorded, then its cofactor if that was recorded too.
-    void KeepDivisor(Extended value);
-    void KeepCofactor(Extended value);
-    // Whether the floor of value, rounded to a double (FloorOfDouble), equals a kept floor.
-    bool Contains(Extended value) const;
+    // The floor (FloorOfDouble) of a divisor recorded, then that of its cofactor if
+    // that was recorded too. The worker floors each value once, so these take floors.
+    void KeepDivisor(Extended floor);
+    void KeepCofactor(Extended floor);
+    // Whether a value's floor equals a kept floor.
+    bool Contains(Extended floor) const;
 
 private:
     Extended lowestCofactor_ = 0;

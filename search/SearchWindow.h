@@ -67,32 +67,25 @@ public:
     // next pass once the last pass's workers have ended.
     std::atomic<bool> Beyond_Reach{false};
     // Each worker's latest event, written by that worker alone at every find (worker
-    // 0 at its progress points too), a line each; read whole by the interface thread.
+    // 0 at its progress points too), a line each; read whole by the interface thread
+    // once a frame.
     std::array<SharedExtended, kMaxWorkers> Thread_Pos;
-    // Interface thread only from here on. What it rewrites at every find shown, on
-    // lines apart from what the workers read.
+    // Interface thread only from here on, on lines apart from what the workers read.
     alignas(kCacheLine) TDateTime Past_Time = 0.0;
     TDateTime Left_Time = 0.0;
-    // The values recorded and the finds shown so far, in all and by each worker,
-    // kept on the interface thread from what the reports say, where the finds are
-    // shown: a find costs its worker no write to memory the other workers share,
-    // and showing it reads nothing a worker writes.
+    // The values recorded and the finds made so far, in all and by each worker, as
+    // the displays last read them from the workers' own counts, all in one reading
+    // (ThreadClass::DrawReports), so the total always equals the tallies' sum.
     std::int64_t All_Delitel_Count = 0;
     std::array<std::uint64_t, kMaxWorkers> Shown_Tallies{};
     std::int64_t All_Finds_Count = 0;
     std::array<std::int64_t, kMaxWorkers> Shown_Finds{};
+    // The reports of the running pass's workers that the displays have drawn: a
+    // frame draws only when more were made.
+    std::int64_t Reports_Drawn = 0;
     // Whether a report of the running pass has drawn the gauge and the time panel:
     // until then, what the pass waits for is shown there instead.
     bool Progress_Shown = false;
-    // The reports are counted as they come, but drawn at most once a frame
-    // (ThreadClass::DrawReports), with the values the last of them would have
-    // drawn: when it was made, whether one waits to be drawn, worker 0's position
-    // at its last report while the gauge follows that position, and whether the
-    // pass's gauge follows its finds instead.
-    TDateTime Reported_At = 0.0;
-    bool Reports_To_Draw = false;
-    Extended Reported_Position = 0;
-    bool Gauged_By_Finds = false;
     // Each worker's rate of finds, sampled each time the reports are drawn.
     std::array<FindsRate, kMaxWorkers> Finds_Rates{};
 
@@ -101,9 +94,6 @@ public:
     bool PassRunning() const { return Started && !Result_Shown && Threads[0] != nullptr; }
 
     // The displays the reports write; each is called on the interface thread only.
-    // A report waits to be drawn: the window has ThreadClass::DrawReports run at
-    // its next frame.
-    virtual void ReportsToDraw() = 0;
     // The gauge: worker 0's percentage, as the gauge holds it (0 … 100), repainted.
     virtual void SetGauge(int percent) = 0;
     virtual int Gauge() const = 0;

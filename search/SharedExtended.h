@@ -1,31 +1,65 @@
 // An extended real that one thread writes and another reads, always whole.
 //
-// An 80-bit value cannot be stored in one atomic step on x86-64, so each value has
-// a lock of its own. It is touched only at report points, never per trial divisor,
-// so the lock costs nothing on the search path. Its writer stores it at every find,
-// so it takes a cache line of its own, and no other field pays for those stores.
+// An 80-bit value cannot be stored in one atomic step on x86-64, so it is held as
+// two atomic words behind a sequence count (a sequence lock): the one writer makes
+// the count odd, stores the words and makes it even again; a reader takes the
+// words only when the count was even and unchanged around its reading, and reads
+// again otherwise. The writer never waits, so a find costs its worker a few plain
+// stores; a reader waits only while a store is under way, a few instructions long,
+// and yields the processor if the writer was preempted in the middle of one. Its
+// writer stores it at every find, so it takes a cache line of its own, and no
+// other field pays for those stores.
 #pragma once
 
 #include "numbertheory/Extended.h"
 #include "platform/CacheLine.h"
 
-#include <mutex>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <thread>
 
 class alignas(kCacheLine) SharedExtended {
 public:
+    SharedExtended() { store(0); }
+
+    // From the one writer only.
     void store(Extended value)
     {
-        std::lock_guard lock(mutex_);
-        value_ = value;
+        std::uint64_t words[kWords] = {};
+        std::memcpy(words, &value, kValueBytes);
+        const std::uint32_t sequence = sequence_.load(std::memory_order_relaxed);
+        sequence_.store(sequence + 1, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_release);
+        for (int i = 0; i < kWords; ++i) words_[i].store(words[i], std::memory_order_relaxed);
+        sequence_.store(sequence + 2, std::memory_order_release);
     }
 
     Extended load() const
     {
-        std::lock_guard lock(mutex_);
-        return value_;
+        for (int attempt = 1;; ++attempt) {
+            const std::uint32_t before = sequence_.load(std::memory_order_acquire);
+            std::uint64_t words[kWords];
+            for (int i = 0; i < kWords; ++i) words[i] = words_[i].load(std::memory_order_relaxed);
+            std::atomic_thread_fence(std::memory_order_acquire);
+            if ((before & 1) == 0 && sequence_.load(std::memory_order_relaxed) == before) {
+                Extended value;
+                std::memcpy(&value, words, kValueBytes);
+                return value;
+            }
+            if (attempt % kAttemptsBeforeYield == 0) std::this_thread::yield();
+        }
     }
 
 private:
-    mutable std::mutex mutex_;
-    Extended value_ = 0;
+    static constexpr int kWords = 2;
+    // The x87 value's ten bytes; the padding that follows them is never read.
+    static constexpr std::size_t kValueBytes = 10;
+    static_assert(sizeof(Extended) >= kValueBytes && sizeof(std::uint64_t) * kWords >= kValueBytes);
+    // A store takes a few instructions: a reader that saw this many under way in a
+    // row is beside a writer that lost its processor.
+    static constexpr int kAttemptsBeforeYield = 64;
+
+    std::atomic<std::uint32_t> sequence_{0};
+    std::atomic<std::uint64_t> words_[kWords];
 };

@@ -44,6 +44,17 @@ void spinUntil(Predicate done)
     while (!done()) std::this_thread::yield();
 }
 
+// Serves the workers' synchronized calls on this thread, without the event loop,
+// until done.
+template <class Predicate>
+void serveUntil(Predicate done)
+{
+    while (!done()) {
+        CheckSynchronize();
+        std::this_thread::yield();
+    }
+}
+
 const QString kDateTime = QStringLiteral("\\d{1,2} \\w{3} \\d{4} ") + kTimePattern;
 
 // The rule's result for a positive whole extended real, from exact integer
@@ -143,7 +154,7 @@ private slots:
     void verdictAfterStopChangesNothing();
     void verdictAfterStopAndRestartChangesNothing();
     void workersEndingTogetherGiveOneVerdict();
-    void restartEndsAWorkerStillWaitingToReport();
+    void restartEndsAWorkerInTheMiddleOfItsSlice();
     void destroyingARunningWorkerEndsItFirst();
     void findsToComeAreThoseOfTheTrialDivision_data();
     void findsToComeAreThoseOfTheTrialDivision();
@@ -347,30 +358,32 @@ void EngineTest::searchRunsFromExponentToExponent()
 void EngineTest::countsGoOnPastTheTableAndThirtyTwoBits_data()
 {
     QTest::addColumn<quint64>("workerCount"); // values the worker recorded before the find
-    QTest::addColumn<qint64>("passCount");    // values all workers recorded before it
-    QTest::newRow("the table's last slot") << quint64{ThreadClass::kDelitelCapacity - 1} << qint64{0};
-    QTest::newRow("past 32 bits") << quint64{0xFFFF'FFFF} << qint64{0x7FFF'FFFF};
+    QTest::newRow("the table's last slot") << quint64{ThreadClass::kDelitelCapacity - 1};
+    QTest::newRow("past 32 bits") << quint64{0xFFFF'FFFF};
 }
 
 // A find past the table is counted and summed without overrunning it, and the counts
-// do not wrap where 32-bit ones would; the verdict prints the pass's count whole.
+// do not wrap where 32-bit ones would, neither the worker's nor the pass's as the
+// displays read it; the verdict prints the pass's count whole.
 void EngineTest::countsGoOnPastTheTableAndThirtyTwoBits()
 {
     QFETCH(quint64, workerCount);
-    QFETCH(qint64, passCount);
     FormFixture form;
     form->Number = 15;
-    form->All_Delitel_Count = passCount;
-    auto worker = std::make_unique<ThreadClass>();
+    form->Cores_Count = 1;
+    auto* worker = new ThreadClass;
+    form->Threads[0] = worker; // the window disposes of it
     worker->Delitel_Count = workerCount;
-    form->All_Delitel_Count += worker->AddDelitel(3, 5);
+    worker->AddDelitel(3, 5);
+    ThreadClass::DrawReports(form.form());
 
     if (workerCount < ThreadClass::kDelitelCapacity) QCOMPARE(worker->Delitel[workerCount], Extended(3));
     QCOMPARE(worker->Delitel_Count.load(), workerCount + 2);
     QCOMPARE(worker->Delitel_Sum, Extended(8));
-    QCOMPARE(form->All_Delitel_Count, passCount + 2);
+    const auto passCount = static_cast<std::int64_t>(workerCount + 2);
+    QCOMPARE(form->All_Delitel_Count, passCount);
     const QString verdict = SearchEngine::VerdictText(false, 4, 15, form->All_Delitel_Count, "F"_a).toQString();
-    QVERIFY2(verdict.contains(line("Cобств. делителей %1. ").arg(passCount + 2)), qPrintable(verdict));
+    QVERIFY2(verdict.contains(line("Cобств. делителей %1. ").arg(passCount)), qPrintable(verdict));
 }
 
 void EngineTest::workerRecordsTheFindsOfItsSlice_data()
@@ -472,10 +485,9 @@ void EngineTest::duplicateRuleEqualsTheLinearOne()
     worker->NameThread();
     LinearDuplicateRule reference;
     const auto add = [&](Extended a, Extended b) {
-        const std::uint64_t before = reference.count;
-        const int recorded = worker->AddDelitel(a, b);
+        worker->AddDelitel(a, b);
         reference.Add(a, b, number);
-        QCOMPARE(static_cast<std::uint64_t>(recorded), reference.count - before);
+        QCOMPARE(worker->Delitel_Count.load(), reference.count);
     };
     for (int i = 0; i < prefill; ++i) add(2 * i + 1, 1e12L - 2 * i);
 
@@ -569,16 +581,16 @@ void EngineTest::workersEndingTogetherGiveOneVerdict()
     }
 }
 
-// A worker of a long pass waits to show a progress point while the user stops and
+// A worker of a long pass is in the middle of its slice while the user stops and
 // starts again: the new search's first launch must not wait for the old slice.
-void EngineTest::restartEndsAWorkerStillWaitingToReport()
+void EngineTest::restartEndsAWorkerInTheMiddleOfItsSlice()
 {
     FormFixture form;
     form->Start_Pow_CB->SetItemIndex(kLongPassIndex);
     form->Start_Pow_CBChange(form->Start_Pow_CB);
     form->StartSearch();
     form->Timer1Timer(form->Timer1);
-    spinUntil([&] { return form->Thread_Pos[0].load() > 0; });
+    serveUntil([&] { return form->Thread_Pos[0].load() > 0; });
     form->StopSearch();
     form->StartSearch();
     form->Timer1Timer(form->Timer1);   // disposes of the old worker, then launches
@@ -590,15 +602,14 @@ void EngineTest::restartEndsAWorkerStillWaitingToReport()
     QVERIFY(log[3].contains(line("Начинаем поиск делителей числа ") + kLongPassCandidate + "...."));
 }
 
-// A worker destroyed while its pass runs, blocked in a report the interface thread
-// has not served, ends before its members go: its destructor asks it to end and
-// waits for it, serving the report meanwhile.
+// A worker destroyed while its pass runs, in the middle of its slice, ends before
+// its members go: its destructor asks it to end and waits for it.
 void EngineTest::destroyingARunningWorkerEndsItFirst()
 {
     Watchdog watchdog("destroying a running worker");
     FormFixture form;
     form.launchOnePass(kLongPassExponent, 1);
-    spinUntil([&] { return form->Thread_Pos[0].load() > 0; });
+    serveUntil([&] { return form->Thread_Pos[0].load() > 0; });
     delete form->Threads[0];
     form->Threads[0] = nullptr;
     QVERIFY(!form->Result_Shown);

@@ -39,7 +39,7 @@ public:
     {
         const Extended a = FloorOfDouble(ExtendedNearest(divisor));
         const Extended b = FloorOfDouble(cofactor);
-        MainForm->All_Delitel_Count += worker_.AddDelitel(a, b); // as the find's report counts it
+        worker_.AddDelitel(a, b);
         if (!reference_) return;
         reference_->Add(a, b, number_);
         if (worker_.Delitel_Count != reference_->count || worker_.Delitel_Sum != reference_->sum)
@@ -153,7 +153,6 @@ void RecordingTest::passCountsAndTotals()
         sum += recorded->Delitel_Sum;
         workersCount += recorded->Delitel_Count;
     }
-    QCOMPARE(form->All_Delitel_Count, count);
     QCOMPARE(workersCount, static_cast<std::uint64_t>(count));
     QCOMPARE(sum, total);
 }

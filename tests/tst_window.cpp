@@ -138,12 +138,18 @@ std::int64_t findsByTrialDivision(int n)
     return divisors;
 }
 
-// Serves the workers' reports on this thread, without the event loop, until the
-// window has shown at least this many finds; each worker then waits in its next
-// report, and the displays stand still to be read.
-void serveFindsUntil(TMainForm& form, std::int64_t finds)
+// Waits, without the event loop (serving the workers' synchronized calls itself),
+// until the workers have made at least this many finds, then draws the displays
+// once from what they published: they then stand still to be read, whatever the
+// workers do next.
+void drawOnceFindsAreMade(TMainForm& form, std::int64_t finds)
 {
-    while (form.All_Finds_Count < finds) {
+    const auto made = [&form] {
+        std::int64_t all = 0;
+        for (int i = 0; i < form.Cores_Count; ++i) all += form.Threads[i]->Finds_Made.load();
+        return all;
+    };
+    while (made() < finds) {
         CheckSynchronize();
         std::this_thread::yield();
     }
@@ -800,7 +806,7 @@ void WindowTest::gaugeAndEstimateMeasureThePassesWork()
     FormFixture form;
     form.launchOnePass(n, workers);
     if (listed) untilEverySliceIsCounted(form.form(), workers);
-    serveFindsUntil(form.form(), shownFinds);
+    drawOnceFindsAreMade(form.form(), shownFinds);
 
     const std::int64_t shown = form->All_Finds_Count;
     const int gauge = form->ProgressBar1->Progress();

@@ -17,8 +17,8 @@
 namespace {
 
 constexpr int kTimerInterval = 10;
-// How often the reports' displays are drawn while finds stream in: a frame of a
-// 60 Hz screen, as the eye cannot read them faster.
+// How often the displays are drawn from what the workers publish while a pass
+// runs: a frame of a 60 Hz screen, as the eye cannot read them faster.
 constexpr int kFrameInterval = 16;
 // The dashes above and below a perfect number's verdict.
 const AnsiString kFrameLine = AnsiString::fromBytes(std::string(23, '-'));
@@ -29,9 +29,8 @@ SearchEngine::SearchEngine(PassSources sources) : SearchWindow(std::move(sources
 {
     Timer1->setInterval(kTimerInterval);
     QObject::connect(Timer1, &QTimer::timeout, Timer1, [this] { LaunchPass(); });
-    frameTimer_.setSingleShot(true);
     frameTimer_.setInterval(kFrameInterval);
-    QObject::connect(&frameTimer_, &QTimer::timeout, &frameTimer_, [this] { ThreadClass::DrawReports(*this); });
+    QObject::connect(&frameTimer_, &QTimer::timeout, &frameTimer_, [this] { DrawFrame(); });
 }
 
 // Whoever derives has disposed of the workers already, while its displays stood;
@@ -134,8 +133,8 @@ void SearchEngine::LaunchPass()
     Shown_Tallies.fill(0);
     All_Finds_Count = 0;
     Shown_Finds.fill(0);
+    Reports_Drawn = 0;
     Progress_Shown = false;
-    Gauged_By_Finds = false;
     Finds_Rates.fill({});
     Beyond_Reach = false;
     Outlook.Open(static_cast<int>(Pow));
@@ -145,6 +144,7 @@ void SearchEngine::LaunchPass()
     AssignSlices();
     PassOpenedTold(static_cast<int>(Pow));
     for (int i = 0; i < Cores_Count; ++i) Threads[i]->Resume();
+    frameTimer_.start();
 }
 
 void SearchEngine::CreateWorkers()
@@ -195,9 +195,17 @@ void SearchEngine::AssignSlices()
     }
 }
 
-void SearchEngine::ReportsToDraw()
+// The displays follow the pass until its verdict or its stop, and after a stop
+// until every worker has left: they then show each worker's counts as they stood
+// when it left. A worker ends after its last count is published, so one seen ended
+// before the drawing is drawn whole.
+void SearchEngine::DrawFrame()
 {
-    if (!frameTimer_.isActive()) frameTimer_.start();
+    bool workersLeft = false;
+    for (int i = 0; i < Cores_Count; ++i)
+        if (Threads[i] && !Threads[i]->Finished()) workersLeft = true;
+    ThreadClass::DrawReports(*this);
+    if (!PassRunning() && !workersLeft) frameTimer_.stop();
 }
 
 // The verdict completes the pass's opening line, framed when the number is perfect;

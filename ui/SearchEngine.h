@@ -86,7 +86,7 @@ protected:
     virtual void VerdictShown(const PassResult& result) = 0;
 
 private:
-    void ReportsToDraw() override;
+    void DrawFrame();
     void VerdictReached(bool perfect, Extended total) override;
     void StartNextPass();
     void BeyondReachFound(int n) override;
@@ -98,6 +98,7 @@ private:
     void WorkerFailed(std::uint32_t searchNumber, const std::exception_ptr& error);
 
     int startExponent_ = 0;
-    // Draws the reports that wait, one frame after the first of them.
+    // Draws the displays once a frame while a pass runs, and until its workers have
+    // left.
     QTimer frameTimer_;
 };

@@ -6,8 +6,11 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 static_assert(GMP_NUMB_BITS == 64 && GMP_NAIL_BITS == 0, "a limb holds 64 bits of the number");
+static_assert(std::endian::native == std::endian::little, "the extended real's significand comes first in memory");
 
 namespace {
 
@@ -26,6 +29,27 @@ private:
 };
 
 constexpr mpfr_prec_t kExtendedBits = 64;
+
+// The extended real kept · 2^scale, for a kept whose top bit is set, made from its
+// fields: the x87 format holds the 64-bit significand with its leading bit, then
+// 15 bits of exponent biased by 16383 (and the sign, here 0), so the value is
+// exact and needs no scaling by the library. Outside the normal exponents the
+// library scales it.
+Extended FromSignificand(std::uint64_t kept, long scale)
+{
+    constexpr long kBias = 16383;
+    constexpr long kTopBit = 63;
+    constexpr long kInfiniteExponent = 0x7FFF;
+    const long biased = kBias + kTopBit + scale;
+    if (biased <= 0 || biased >= kInfiniteExponent) return std::ldexp(static_cast<Extended>(kept), static_cast<int>(scale));
+    unsigned char bytes[sizeof(Extended)] = {};
+    const auto exponent = static_cast<std::uint16_t>(biased);
+    std::memcpy(bytes, &kept, sizeof kept);
+    std::memcpy(bytes + sizeof kept, &exponent, sizeof exponent);
+    Extended value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
 
 } // namespace
 
@@ -73,9 +97,9 @@ Extended ExtendedNearest(const Whole& value)
     for (std::size_t i = 0; !sticky && i + 2 < size; ++i) sticky = limbs[i] != 0;
     const long scale = bits - 64;
     if (roundBit != 0 && (sticky || (kept & 1) != 0)) {
-        if (++kept == 0) return std::ldexp(Extended{1}, static_cast<int>(bits));
+        if (++kept == 0) return FromSignificand(std::uint64_t{1} << 63, bits - 63);
     }
-    return std::ldexp(static_cast<Extended>(kept), static_cast<int>(scale));
+    return FromSignificand(kept, scale);
 }
 
 Whole MersenneWhole(unsigned exponent)

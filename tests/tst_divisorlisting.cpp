@@ -367,7 +367,7 @@ QTEST_GUILESS_MAIN(DivisorListingTest)
 void DivisorListingTest::roundingEqualsMpfr_data()
 {
     QTest::addColumn<int>("bits"); // of the numbers rounded
-    for (int bits : {64, 65, 66, 127, 128, 129, 192, 360, 1100, 8192}) QTest::addRow("%d bits", bits) << bits;
+    for (int bits : {64, 65, 66, 127, 128, 129, 192, 360, 1100, 8192, 16384, 16385}) QTest::addRow("%d bits", bits) << bits;
 }
 
 // The rounding of a whole number to the nearest extended real from its limbs, against

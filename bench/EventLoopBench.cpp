@@ -8,7 +8,6 @@
 #include "EventLoopBench.h"
 
 #include "BusyThreads.h"
-#include "CacheLineRoundTrip.h"
 #include "OffscreenApplication.h"
 #include "platform/SysUtils.h"
 #include "platform/Thread.h"
@@ -119,7 +118,6 @@ void BenchEachCount(TMainForm& form, const char* load)
 void BenchEventLoop(int busyThreads)
 {
     OffscreenWindow window;
-    std::printf("cache line round trip: %.0f ns\n", CacheLineRoundTripNs());
     BenchEachCount(window.Form(), "");
     if (busyThreads == 0) return;
     const BusyThreads busy(busyThreads);

@@ -1,23 +1,18 @@
 // Runs whole passes through the window, built in this process on Qt's offscreen
-// platform and shown, exactly as the timer launches them, and divides the process's
-// processor time (every thread: the workers, their reports and the interface
-// thread's drawing) by the number of finds. The passes take their finds from the
-// factorisation (factored before the timing, then cached), which lists a find in
-// well under a microsecond, so nearly all of the figure is recording and showing
-// the finds (and worker 0's hundred progress points).
+// platform and shown, exactly as the timer launches them: each pass's clock time,
+// and the process's processor time (every thread: the workers, and the interface
+// thread's drawing once a frame and its event loop) divided by the number of finds.
+// The passes take their finds from the factorisation (factored before the timing,
+// then cached).
 //
 // Each case first lists its finds alone, without the window, on one thread: the
 // listing's own processor time per find (the next divisor, its exact cofactor and
-// the cofactor's rounding), to hold against the report's.
+// the cofactor's rounding), which the pass's time per find is held against.
 //
 // With busy threads each case runs twice: idle, then beside the busy threads, whose
 // own processor time is taken out of the process's. On a shared machine the other
-// work only ever adds, and it comes and goes: each figure is the median of its runs.
-//
-// Each case starts with the machine's cache line round trip between two threads
-// (CacheLineRoundTrip), which a find's hand-over pays a few times over; a case with
-// busy threads also with the round trip of two threads that wake each other on one
-// processor (WakeRoundTrip), which a find pays where its two threads share one.
+// work only ever adds, and it comes and goes: each figure of n = 120 is the median
+// of five passes; longer passes run once.
 //
 // A second figure times AddDelitel alone, fed as many finds as n = 120 has, with the
 // duplicate rule opened for the slice as a worker opens it.
@@ -25,9 +20,7 @@
 #include "FindCostBench.h"
 
 #include "BusyThreads.h"
-#include "CacheLineRoundTrip.h"
 #include "OffscreenApplication.h"
-#include "WakeRoundTrip.h"
 #include "search/OrvalisThread.h"
 #include "tests/support/FindCounter.h"
 #include "tests/support/OnePass.h"
@@ -49,9 +42,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Runs per case of n = 120 (a fifth of a second each); n = 180 runs once, as its
-// pass lasts seconds, long enough to average the machine's own changes.
-constexpr int kPassesPerCase = 5;
+// Passes per case of n = 120 or less (a hundredth of a second each); longer passes
+// run once, long enough to average the machine's own changes.
+constexpr int kPassesPerShortCase = 5;
+constexpr int kShortCaseUpTo = 120;
 // n = 120 has 36,864 finds; the duplicate rule's cost is measured at that size.
 constexpr int kDuplicateRuleFinds = 36'864;
 
@@ -95,18 +89,25 @@ PassCost MedianPass(TMainForm& form, int n, int workers, int passes, const BusyT
     return {Median(process), Median(interface), Median(clock)};
 }
 
-void PrintPass(const char* load, const PassCost& cost, long passFinds)
+void PrintPass(const char* load, const PassCost& cost, long passFinds, double listingPerFind)
 {
     const double finds = static_cast<double>(passFinds);
-    std::printf("  %-22s %8.3f s a pass on the clock; processor time per find: %6.2f us in all,"
-                " %5.2f us of it on the interface thread\n",
-                load, cost.clockSeconds, 1e6 * cost.processSeconds / finds, 1e6 * cost.interfaceSeconds / finds);
+    const double clockPerFind = cost.clockSeconds / finds;
+    std::printf("  %-26s %8.3f s a pass on the clock, %5.3f us a find (%4.2fx the listing's); processor time per find:"
+                " %5.3f us in all, %6.4f us of it on the interface thread\n",
+                load, cost.clockSeconds, 1e6 * clockPerFind, clockPerFind / listingPerFind,
+                1e6 * cost.processSeconds / finds, 1e6 * cost.interfaceSeconds / finds);
 }
 
 // Lists every slice of the pass, as the window splits it among workers, on this
-// thread; prints the processor time per find. Returns the finds: those the window's
-// workers report in the same slices.
-long BenchListingAlone(int n, int workers)
+// thread; prints the processor time per find. Returns the finds (those the window's
+// workers report in the same slices) and the seconds a find.
+struct Listed {
+    long finds;
+    double secondsPerFind;
+};
+
+Listed BenchListingAlone(int n, int workers)
 {
     const auto answer = FactorisationCache::Shared().Await(static_cast<unsigned>(n), {});
     const Extended number = PassCandidate(n);
@@ -119,26 +120,26 @@ long BenchListingAlone(int n, int workers)
                                             SliceBoundary(i + 1, workers, limit), i == 0),
                      counter);
     const double seconds = ThreadSeconds() - begin;
-    std::printf("  %-22s %ld finds, %.3f s of processor time, %.2f us per find\n", "listing alone:",
-                counter.finds, seconds, 1e6 * seconds / static_cast<double>(counter.finds));
-    return counter.finds;
+    const double perFind = seconds / static_cast<double>(counter.finds);
+    std::printf("  %-26s %ld finds, %.3f s of processor time, %.3f us a find\n", "listing alone:", counter.finds,
+                seconds, 1e6 * perFind);
+    return {counter.finds, perFind};
 }
 
-void BenchWindowCase(TMainForm& form, int n, int workers, int passes, int busyThreads)
+void BenchWindowCase(TMainForm& form, int n, int workers, int busyThreads)
 {
+    const int passes = n <= kShortCaseUpTo ? kPassesPerShortCase : 1;
     std::printf("n=%d, %d worker(s), median of %d pass(es):\n", n, workers, passes);
-    std::printf("  %-22s %8.0f ns\n", "cache line round trip:", CacheLineRoundTripNs());
-    const long finds = BenchListingAlone(n, workers);
+    const Listed listed = BenchListingAlone(n, workers);
     const PassCost idle = MedianPass(form, n, workers, passes, BusyThreads(0));
-    PrintPass("idle:", idle, finds);
+    PrintPass("idle:", idle, listed.finds, listed.secondsPerFind);
     if (busyThreads == 0) return;
-    std::printf("  %-22s %8.0f ns\n", "wake round trip:", WakeRoundTripNs());
     const BusyThreads busy(busyThreads);
     const PassCost loaded = MedianPass(form, n, workers, passes, busy);
     char label[64];
     std::snprintf(label, sizeof label, "beside %d busy thread(s):", busyThreads);
-    PrintPass(label, loaded, finds);
-    std::printf("  %-22s %8.1fx\n", "loaded / idle clock:", loaded.clockSeconds / idle.clockSeconds);
+    PrintPass(label, loaded, listed.finds, listed.secondsPerFind);
+    std::printf("  %-26s %8.2fx\n", "loaded / idle clock:", loaded.clockSeconds / idle.clockSeconds);
 }
 
 // Factors 2^n - 1 into the cache before any timed pass, so that no pass's time
@@ -178,13 +179,11 @@ void BenchFindCost(const FindCostOptions& options)
 {
     OffscreenWindow window;
     TMainForm& form = window.Form();
-    Prefactor(120);
-    const std::vector<int> small = options.workers.empty() ? std::vector<int>{1, 2} : options.workers;
-    for (int workers : small) BenchWindowCase(form, 120, workers, kPassesPerCase, options.busyThreads);
-    if (options.withN180) {
-        Prefactor(180);
-        const std::vector<int> large = options.workers.empty() ? std::vector<int>{2} : options.workers;
-        for (int workers : large) BenchWindowCase(form, 180, workers, 1, options.busyThreads);
+    const std::vector<int> exponents = options.exponents.empty() ? std::vector<int>{180, 300, 360} : options.exponents;
+    const std::vector<int> workers = options.workers.empty() ? std::vector<int>{2} : options.workers;
+    for (const int n : exponents) {
+        Prefactor(n);
+        for (const int count : workers) BenchWindowCase(form, n, count, options.busyThreads);
     }
     BenchDuplicateRule(form);
 }

@@ -1,16 +1,17 @@
-// The cost of reporting one find: processor time per divisor found, measured
-// through the real window (offscreen), Synchronize and display included, idle and,
-// in the same run, beside busy threads of the bench's own; and the cost of the
-// duplicate rule alone on a table as large as n = 120 fills.
+// The cost of a find through the window: each pass run through the real window
+// (offscreen), its clock time and the processor time of the process's threads per
+// find, the interface thread's share apart, beside the listing's own processor
+// time per find; idle and, in the same run, beside busy threads of the bench's
+// own. Then the recording alone (AddDelitel) on a table as large as n = 120 fills.
 #pragma once
 
 #include <vector>
 
 struct FindCostOptions {
-    int busyThreads = 0;  // each case runs again beside this many busy threads
-    bool withN180 = false; // also the pass for n = 180, 3.1 million finds
-    // The numbers of workers each case runs with; none given: 1 and 2 for n = 120,
-    // 2 for n = 180.
+    int busyThreads = 0; // each case runs again beside this many busy threads
+    // The exponents of the passes; none given: n = 180, 300 and 360.
+    std::vector<int> exponents;
+    // The numbers of workers each pass runs with; none given: 2.
     std::vector<int> workers;
 };
 

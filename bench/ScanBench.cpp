@@ -11,13 +11,13 @@
 // its slowest thread, timed by its own processor time, so other work on the
 // machine does not skew the ratio. A pass from the factorisation takes the time to
 // factor and prove 2^n − 1 (once, on one thread) and then its slowest listing
-// thread. The cost of a find's reports through the window follows (FindCostBench;
-// --find-cost runs that alone, --busy K runs each of its cases again beside K busy
-// threads, --n180 adds the pass for n = 180). With --n89 the bench also runs the whole scan of
-// n = 89 with two workers and prints its verdict and its time on the clock.
-// --event-loop prints, for 1, 4 and 16 workers streaming finds through Synchronize,
-// the worst wait of a 0 ms timer (EventLoopBench), again beside K busy threads with
-// --busy K. --frontier FROM TO times the factorisation of each 2^n − 1 of the range alone
+// thread. The cost of a find through the window follows, for n = 120 and 180
+// (FindCostBench; --find-cost [N ...] runs that alone, for n = 180, 300 and 360 unless
+// given others, --busy K runs each of its cases again beside K busy threads). With
+// --n89 the bench also runs the whole scan of n = 89 with two workers and prints its
+// verdict and its time on the clock. --event-loop prints, for 1 to 64 workers
+// streaming calls through Synchronize, the worst wait of a 0 ms timer and of a
+// posted Stop (EventLoopBench), again beside K busy threads with --busy K. --frontier FROM TO times the factorisation of each 2^n − 1 of the range alone
 // (FrontierBench), --cached-search TO the console's search from 2 with an empty and
 // then a full cache of factorisations; --cached-search alone, the search to 300 on
 // an empty cache, then to 276 and to 300 on the full one. --pass-memory [N ...]
@@ -287,8 +287,9 @@ bool ParseWorkers(const std::string& list, std::vector<int>& workers)
     return true;
 }
 
-// The command line: [--n89 | --find-cost | --event-loop] [--n180] [--busy K]
-// [--workers LIST], in any order; --n180 and --workers go with the find's cost alone.
+// The command line: [--n89 | --find-cost [N ...] | --event-loop] [--busy K]
+// [--workers LIST], in any order; exponents and --workers go with the find's cost
+// alone.
 struct Options {
     bool withN89 = false;
     bool findCostOnly = false;
@@ -306,8 +307,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.findCostOnly = true;
         else if (arg == "--event-loop")
             options.eventLoopOnly = true;
-        else if (arg == "--n180")
-            options.findCost.withN180 = true;
+        else if (options.findCostOnly && !arg.empty() && arg.find_first_not_of("0123456789") == std::string::npos)
+            options.findCost.exponents.push_back(std::atoi(arg.c_str()));
         else if (arg == "--busy" && i + 1 < argc)
             options.findCost.busyThreads = std::atoi(argv[++i]);
         else if (arg == "--workers" && i + 1 < argc && ParseWorkers(argv[++i], options.findCost.workers))
@@ -316,8 +317,7 @@ bool ParseOptions(int argc, char** argv, Options& options)
             return false;
     }
     const int only = int(options.withN89) + int(options.findCostOnly) + int(options.eventLoopOnly);
-    return only <= 1 && !(options.eventLoopOnly && options.findCost.withN180)
-        && (options.findCost.workers.empty() || options.findCostOnly) && options.findCost.busyThreads >= 0
+    return only <= 1 && (options.findCost.workers.empty() || options.findCostOnly) && options.findCost.busyThreads >= 0
         && options.findCost.busyThreads <= 64;
 }
 
@@ -358,7 +358,7 @@ int main(int argc, char** argv)
     Options options;
     if (!ParseOptions(argc, argv, options)) {
         std::fprintf(stderr,
-                     "usage: %s [--n89 | --find-cost | --event-loop] [--n180] [--busy K (0 to 64)] [--workers 1,2,…,all] | --frontier FROM TO | "
+                     "usage: %s [--n89 | --find-cost [N ...] | --event-loop] [--busy K (0 to 64)] [--workers 1,2,…,all] | --frontier FROM TO | "
                      "--cached-search [TO] | --pass-memory [N ...] | --estimate [N ...] | --listing[-and-walk] [N ...]\n",
                      argv[0]);
         return 2;
@@ -381,6 +381,7 @@ int main(int argc, char** argv)
     for (const int n : {61, 64, 72, 79}) BenchSources(n, true);
     for (const int n : {89, 107, 120, 127}) BenchSources(n, false);
     std::printf("\n");
+    options.findCost.exponents = {120, 180};
     BenchFindCost(options.findCost);
     std::printf("\n");
     BenchConsoleSearch();

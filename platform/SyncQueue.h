@@ -1,58 +1,37 @@
-// The queue of synchronized calls and the wake-up protocol between the workers and
-// the interface thread.
+// The queue of synchronized calls and how the interface thread comes to serve it.
 //
-// One queue, first in first out, for all workers, which a worker appends to with
-// one atomic compare-and-swap and takes no lock. A request lives on its worker's
-// stack and is linked into the queue, so a call allocates nothing of its own; a
-// worker has at most one request queued, and each worker's calls run in the order
-// it made them. A worker appends its request, wakes the
-// interface thread (a WaitFor sleeping for a call or its thread's end, the event
-// loop's server if it is sleeping for a next request, and otherwise a visit of the
-// server posted to the event loop unless one is already pending) and waits until its
-// request is marked done; serving a call wakes only the worker that made it.
+// A worker hands a call over only for what changes the window's state (a verdict,
+// a word about its pass), a few times a pass, so the hand-over is the plainest
+// that keeps its promises: one queue, first in first out, for all workers, under
+// one mutex. A request lives on its worker's stack; the worker queues it, wakes
+// whoever serves (a WaitFor sleeping for a call or its thread's end, and the event
+// loop, through one posted event unless a visit is already pending), and sleeps on
+// a condition variable until its request is marked done. A worker has at most one
+// request queued, so each worker's calls run in the order it made them.
 //
-// The event loop's server serves for a bounded time per visit (kVisit), then gives
-// the thread back to the event loop, arming its next visit if a call still waits.
-// A visit always runs from a zero-interval timer of the interface thread (a
-// worker's wake-up, a posted event, only arms it), so it takes its turn among the
-// event loop's timers in the order they fell due and never ahead of posted events
-// such as a Stop:
-// however many workers stream calls, timers, input, a Stop and painting get a turn
-// at least once a visit, and a waiting call is served at the next.
+// The event loop serves the queue in visits, each from a zero-interval timer of the
+// interface thread (the posted event only arms it), so a visit takes its turn
+// among the event loop's timers and behind posted events such as a Stop. A visit
+// runs the requests queued when it began and no more, at most one a worker, then
+// gives the thread back to the event loop, arming its next visit if a call still
+// waits: however many workers call, timers, input, a Stop and painting get a turn
+// between any two visits.
 //
-// A worker's last act, the exception that ended it, travels beside the calls: a
-// record queued under a mutex of its own and taken out by the event loop's server,
-// which runs its handler there, never inside a WaitFor. All of this state is one
-// object of SyncQueue.cpp's, which lives as long as the process.
+// A worker's last act, the exception that ended it, travels beside the calls to
+// the event loop, which runs its handler there, never inside a WaitFor. All of
+// this state is one object of SyncQueue.cpp's, which lives as long as the process,
+// as a worker may hand over its last call while the program ends.
 #pragma once
-
-#include "platform/CacheLine.h"
-#include "platform/SpinThenSleep.h"
 
 #include <QPointer>
 
 #include <atomic>
-#include <cstdint>
 #include <exception>
 #include <functional>
 
-// A worker's side of the hand-over: the count of its calls served, on which it
-// sleeps (a futex) once it has stopped polling, and the flag that says it sleeps.
-// The interface thread writes the count at every call served to a sleeper, so the
-// pair has a line of its own, apart from what the worker reads at every step. The
-// worker's waits, and the interface thread's for the worker's next call, follow
-// its settings.
-struct alignas(kCacheLine) SyncCaller {
-    explicit SyncCaller(const SpinThenSleepSettings& settings) : waiting(settings) {}
-
-    std::atomic<std::uint32_t> served{0};
-    std::atomic<bool> sleeping{false};
-    const SpinThenSleepSettings waiting;
-};
-
 // Hands method to the interface thread and blocks, without time-out, until it has
 // run there; an exception it threw is rethrown here. From a worker only.
-void SynchronizeCall(SyncCaller& caller, std::function<void()> method);
+void SynchronizeCall(std::function<void()> method);
 
 // Makes the receiver of the event loop's wake-ups on the calling thread, which must
 // be the interface thread, if an application stands and it is not made yet. Called
@@ -78,10 +57,11 @@ struct ErrorRoute {
 void HandOverError(ErrorRoute route, std::exception_ptr error);
 
 // Whether a thread has ended. Its mark wakes a WaitFor sleeping for a call or the
-// end, through the same wake as a call, but it takes nothing of the queue.
+// end, as a call does, but it takes nothing of the queue.
 class ThreadEnd {
 public:
     void Mark();
+    // Once true, everything the thread wrote before its mark is seen.
     bool Marked() const;
     // Serves every worker's calls, on the calling (interface) thread, until Mark.
     void ServeCallsUntilMarked() const;

@@ -11,8 +11,6 @@ thread_local const TThread* tRunningThread = nullptr; // the TThread whose Execu
 
 } // namespace
 
-TThread::TThread(const SpinThenSleepSettings& waiting) : sync_(waiting) {}
-
 TThread::~TThread()
 {
     if (!thread_.joinable()) return;
@@ -66,5 +64,5 @@ void TThread::Synchronize(std::function<void()> method)
         method();
         return;
     }
-    SynchronizeCall(sync_, std::move(method));
+    SynchronizeCall(std::move(method));
 }

@@ -20,7 +20,6 @@
 // still runs then, rather than let it run on over destroyed members.
 #pragma once
 
-#include "platform/CacheLine.h"
 #include "platform/SyncQueue.h"
 
 #include <atomic>
@@ -33,9 +32,7 @@ class QObject;
 
 class TThread {
 public:
-    // Its hand-overs wait by the given settings; a test may give ones that force
-    // one way of waiting.
-    explicit TThread(const SpinThenSleepSettings& waiting = {});
+    TThread() = default;
     virtual ~TThread();
     TThread(const TThread&) = delete;
     TThread& operator=(const TThread&) = delete;
@@ -67,9 +64,6 @@ private:
     std::thread thread_;
     std::stop_source stop_;
     ThreadEnd end_;
-    // Written by the interface thread at calls served to a sleeping worker: apart
-    // from the flag and the virtual table the worker reads at every step.
-    SyncCaller sync_;
     // Set before Resume; the worker takes it when Execute throws.
-    alignas(kCacheLine) ErrorRoute errorRoute_;
+    ErrorRoute errorRoute_;
 };

@@ -1,6 +1,5 @@
 // The worker thread base: synchronized calls, waiting without dead-lock, and an
 // exception that ends a worker handed to the interface thread.
-#include "platform/SpinThenSleep.h"
 #include "platform/Thread.h"
 #include "Watchdog.h"
 #include "tests/support/ZeroTimerDelay.h"
@@ -21,10 +20,7 @@ namespace {
 // Runs a given body as its Execute and hands routines to the interface thread.
 class ProbeThread : public TThread {
 public:
-    explicit ProbeThread(std::function<void(ProbeThread&)> body, const SpinThenSleepSettings& waiting = {})
-        : TThread(waiting), body_(std::move(body))
-    {
-    }
+    explicit ProbeThread(std::function<void(ProbeThread&)> body) : body_(std::move(body)) {}
     ~ProbeThread() override { WaitFor(); }
 
     void Call(const std::function<void()>& method) { Synchronize(method); }
@@ -41,14 +37,12 @@ private:
     std::function<void(ProbeThread&)> body_;
 };
 
-// Starts count workers, each running body with its index and waiting by the given
-// settings.
-std::vector<std::unique_ptr<ProbeThread>> startWorkers(int count, const std::function<void(ProbeThread&, int)>& body,
-                                                       const SpinThenSleepSettings& waiting = {})
+// Starts count workers, each running body with its index.
+std::vector<std::unique_ptr<ProbeThread>> startWorkers(int count, const std::function<void(ProbeThread&, int)>& body)
 {
     std::vector<std::unique_ptr<ProbeThread>> workers;
     for (int i = 0; i < count; ++i)
-        workers.push_back(std::make_unique<ProbeThread>([body, i](ProbeThread& self) { body(self, i); }, waiting));
+        workers.push_back(std::make_unique<ProbeThread>([body, i](ProbeThread& self) { body(self, i); }));
     for (const auto& worker : workers) worker->Resume();
     return workers;
 }
@@ -74,8 +68,8 @@ private slots:
     void eventLoopServesCallsAtAnyPace();
     void eventLoopRunsBesideStreamingWorkers_data();
     void eventLoopRunsBesideStreamingWorkers();
-    void everyWaitPathDeliversEveryCallInOrder_data();
-    void everyWaitPathDeliversEveryCallInOrder();
+    void everyCallOfEveryWorkerIsDeliveredOnceInOrder_data();
+    void everyCallOfEveryWorkerIsDeliveredOnceInOrder();
     void exceptionInACallReachesTheWorker();
     void exceptionLeavingExecuteReachesTheInterfaceThread_data();
     void exceptionLeavingExecuteReachesTheInterfaceThread();
@@ -147,9 +141,8 @@ void ThreadTest::eventLoopServesCallsQueuedTogether()
     QCOMPARE(calls.load(), 300);
 }
 
-// Calls back to back meet the event loop's server still polling; calls a little
-// apart find it asleep for the next one; calls far apart find it gone back to the
-// event loop. Each is served once, in order, whichever way it is reached.
+// Calls back to back find a visit pending or under way; calls apart find the event
+// loop idle and wake it. Each is served once, in order, whichever way it is reached.
 void ThreadTest::eventLoopServesCallsAtAnyPace_data()
 {
     QTest::addColumn<int>("gapMicroseconds");
@@ -233,32 +226,20 @@ void ThreadTest::eventLoopRunsBesideStreamingWorkers()
     QVERIFY(calls.load() > 1000L * workerCount);
 }
 
-// Each way a side can wait, polling until the other answers or sleeping at once,
-// delivers every call of every worker, once, in each worker's order; a lost
-// wake-up would leave a worker asleep for good, which the watchdog reports.
-void ThreadTest::everyWaitPathDeliversEveryCallInOrder_data()
+// Workers calling back to back, served by the event loop's visits: every call of
+// every worker is delivered once, in each worker's order; a lost wake-up would
+// leave a worker asleep for good, which the watchdog reports.
+void ThreadTest::everyCallOfEveryWorkerIsDeliveredOnceInOrder_data()
 {
-    QTest::addColumn<bool>("polling");
     QTest::addColumn<int>("workerCount");
-    for (const int count : {1, 4}) {
-        QTest::addRow("sleeping at once, %d worker(s)", count) << false << count;
-        QTest::addRow("polling, %d worker(s)", count) << true << count;
-    }
+    for (const int count : {1, 4, 16}) QTest::addRow("%d worker(s)", count) << count;
 }
 
-void ThreadTest::everyWaitPathDeliversEveryCallInOrder()
+void ThreadTest::everyCallOfEveryWorkerIsDeliveredOnceInOrder()
 {
-    QFETCH(bool, polling);
     QFETCH(int, workerCount);
-    const Watchdog watchdog("a forced wait path");
-    SpinThenSleepSettings settings;
-    if (polling) {
-        settings.polls = 1 << 16;
-        settings.pollBesidePartner = true;
-    } else {
-        settings.polls = 0;
-    }
-    constexpr int kCalls = 2000;
+    const Watchdog watchdog("calls of many workers");
+    constexpr int kCalls = 500;
     std::vector<std::vector<int>> seen(workerCount);
     int served = 0;
     QEventLoop loop;
@@ -268,7 +249,7 @@ void ThreadTest::everyWaitPathDeliversEveryCallInOrder()
                 seen[index].push_back(i);
                 if (++served == kCalls * workerCount) loop.quit();
             });
-    }, settings);
+    });
     loop.exec();
     for (const auto& worker : workers) worker->WaitFor();
     std::vector<int> expected(kCalls);

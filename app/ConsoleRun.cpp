@@ -178,7 +178,7 @@ void ConsoleRun::PassBeyondReachTold(int n)
     QMetaObject::invokeMethod(this, &ConsoleRun::finish, Qt::QueuedConnection);
 }
 
-// Runs inside a report of the window, on the interface thread.
+// Runs inside a worker's synchronized call, on the interface thread.
 void ConsoleRun::FactorisationUnavailableTold(int n, FactorisationCache::Reason reason)
 {
     if (ended_ || toldUnavailable_) return;

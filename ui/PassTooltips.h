@@ -1,10 +1,11 @@
 // The window's tooltips: what each control shows, and, while a pass runs, signs of
 // life on the gauge and the time panel.
 //
-// The displays move only at the workers' reports, which can be minutes apart, and
-// for a large exponent not at all. So the tooltips of the gauge and of the time
+// The displays move only at the workers' reports (their finds and worker 0's
+// progress points), which can be minutes apart, and for a large exponent not at
+// all. So the tooltips of the gauge and of the time
 // panel add the pass's elapsed time, on the clock, and the trial divisor worker 0
-// has reached (its Live_Pos, read whole under its lock: it moves between reports
+// has reached (its Live_Pos, read whole: it moves between reports
 // too, at each stretch of a scan), and what the workers have told of the pass's
 // end: that it waits for its factorisation, that its factorisation cannot be had,
 // why, and that it scans, the finds reported out of the finds to come with the

@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstdint>
 #include <optional>
+#include <random>
 #include <vector>
 
 static_assert(GMP_NUMB_BITS == 64 && GMP_NAIL_BITS == 0, "a limb holds 64 bits of the number");
@@ -221,6 +222,37 @@ std::optional<Whole> CountMerged(const DivisorHalves& halves, const DivisorSlice
     return count;
 }
 
+// Samples drawn for each piece a slice is cut into, and the most drawn in all. A
+// divisor a·b drawn with a and b uniform in their halves is uniform over all the
+// divisors of 2^n − 1 (each is one pair), so the sample's divisors inside the
+// slice fall as its divisors do, and its quantiles cut the slice into pieces of
+// about equal finds; a few dozen samples a piece hold each piece within a small
+// factor of its share, and the cost stays a few milliseconds.
+constexpr std::size_t kSamplesPerPiece = 64;
+constexpr std::size_t kMostSamples = 1 << 16;
+
+std::vector<Whole> CutsOfMerged(const DivisorHalves& halves, const DivisorSlice& slice, std::size_t pieces)
+{
+    const std::vector<Whole>& small = halves.small.divisors;
+    const std::vector<Whole>& large = halves.large.divisors;
+    std::mt19937_64 random(slice.exponent); // the same cuts for the same slice
+    std::uniform_int_distribution<std::size_t> ofSmall(0, small.size() - 1), ofLarge(0, large.size() - 1);
+    std::vector<Whole> inside;
+    Whole product;
+    const std::size_t draws = std::min(kMostSamples, kSamplesPerPiece * pieces);
+    for (std::size_t i = 0; i < draws; ++i) {
+        mpz_mul(product.get_mpz_t(), small[ofSmall(random)].get_mpz_t(), large[ofLarge(random)].get_mpz_t());
+        if (product > slice.lowest && product <= slice.highest) inside.push_back(product);
+    }
+    std::ranges::sort(inside);
+    std::vector<Whole> cuts;
+    for (std::size_t piece = 1; piece < pieces && !inside.empty(); ++piece) {
+        const Whole& cut = inside[piece * inside.size() / pieces];
+        if (cuts.empty() || cut > cuts.back()) cuts.push_back(cut);
+    }
+    return cuts;
+}
+
 // The most divisors a window may hold. Each window is a walk of its own from the
 // first prime power, and a narrow window walks past many products for each one it
 // keeps, so a wide one spends fewer steps of the walk on each find. A window is
@@ -423,6 +455,12 @@ std::optional<Whole> DivisorListing::Count(const DivisorSlice& slice, DivisorSca
     if (slice.Empty()) return Whole(0);
     if (halves_) return CountMerged(halves_->halves, slice, sink);
     return RangeCounter(factorisation_, sink).Count(slice.lowest, slice.highest);
+}
+
+std::vector<Whole> DivisorListing::Cuts(const DivisorSlice& slice, std::size_t pieces) const
+{
+    if (slice.Empty() || pieces < 2 || !halves_) return {};
+    return CutsOfMerged(halves_->halves, slice, pieces);
 }
 
 bool DivisorListing::List(const DivisorSlice& slice, DivisorScanSink& sink) const

@@ -20,8 +20,10 @@
 #include "numbertheory/MersenneFactorisation.h"
 #include "numbertheory/ScanSink.h"
 
+#include <cstddef>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // The listing of one factorisation, its halves made and sorted once for whatever
 // slices it counts and lists: a worker counts its slice and then lists it.
@@ -32,9 +34,16 @@ public:
     DivisorListing(const DivisorListing&) = delete;
     DivisorListing& operator=(const DivisorListing&) = delete;
 
-    // As CountDivisors and ListDivisors below.
+    // As CountDivisors and ListDivisors below. Both may run on several threads at
+    // once: the halves are only read.
     std::optional<Whole> Count(const DivisorSlice& slice, DivisorScanSink& sink) const;
     bool List(const DivisorSlice& slice, DivisorScanSink& sink) const;
+    // Where to cut the slice into at most `pieces` pieces of about as many divisors
+    // each, so that several threads can list it a piece each: the first divisor of
+    // every piece but the first, ascending, each above the slice's lowest and at
+    // most its highest. Estimated from a sample of the divisors, the same for the
+    // same slice; none for a walked factorisation, which is listed whole.
+    std::vector<Whole> Cuts(const DivisorSlice& slice, std::size_t pieces) const;
 
 private:
     struct Halves;

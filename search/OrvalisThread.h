@@ -21,6 +21,7 @@
 #pragma once
 
 #include "platform/AnsiString.h"
+#include "search/PassPieces.h"
 #include "search/RecordedFloors.h"
 #include "search/SharedExtended.h"
 #include "numbertheory/DivisorSlice.h"
@@ -34,7 +35,10 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <optional>
 
+class DivisorListing;
 class SearchWindow;
 struct PassMoment;
 
@@ -57,6 +61,9 @@ public:
     Extended Pass_Pow = 0; // the exponent n of this worker's pass, given with its slice
     std::uint8_t Thread_Num = 0;
     std::uint32_t Search_Number = 0; // the search this worker's pass belongs to
+    // The pieces of the pass's slices that its workers share, the same for all of
+    // them; none for a worker made outside a pass.
+    std::shared_ptr<PassPieces> Pass_Pieces;
     // Written by the worker while it waits for its source and once it has one,
     // read whole by the interface thread to tell of the pass's end: whether the worker waits for the
     // factorisation of 2^n − 1 now; the finds its listing will report, counted
@@ -88,6 +95,10 @@ public:
     // recorded; read whole by the interface thread once a frame.
     std::atomic<std::int64_t> Finds_Made{0};
     std::atomic<std::int64_t> Reports_Made{0};
+    // The finds of its slice's shared pieces, added by whichever worker lists them,
+    // a batch at a time, as they are made; read by the interface thread with the
+    // two above.
+    std::atomic<std::int64_t> Pieces_Finds{0};
     // Written by the worker: where its search stands, the latest trial divisor it
     // has reached, at its events and, in a scan, between them. For the window's
     // signs of life only.
@@ -118,6 +129,11 @@ private:
     // Run on the worker.
     bool SearchSlice(const DivisorSlice& slice);
     bool ListSlice(const MersenneFactorisation& factorisation, const DivisorSlice& slice);
+    bool SumSettles(Extended divisorFloor, Extended cofactorFloor) const;
+    void OfferRest(const DivisorListing& listing, const DivisorSlice& slice);
+    bool SharePass(const DivisorListing& listing);
+    bool ListPiece(const DivisorListing& listing, const PassPieces::Taken& taken);
+    void RecordPiece(const PieceTally& piece);
     bool WaitForStop();
     bool SearchGoesOn() const;
     void TellFindsToCome(const Whole& finds);
@@ -139,5 +155,10 @@ private:
 
     // Written by the worker.
     RecordedFloors keptFloors_; // the recorded floors a later cofactor of the slice can equal
-    Extended candidateFloor_ = 0; // the floor of the pass's candidate, which no cofactor may equal
+    // While its slice is listed in order with others to share it: whether it is, the
+    // divisor at which the slice's sum settled (the rest is offered in pieces), and
+    // the floor of the last cofactor recorded in order, for the pieces' first finds.
+    bool sharing_ = false;
+    std::optional<Whole> settledAt_;
+    Extended lastCofactorFloor_ = 0;
 };

@@ -48,8 +48,9 @@ bool ThreadClass::GatherReports(SearchWindow& form)
     for (int i = 0; i < form.Cores_Count; ++i) {
         const ThreadClass* worker = form.Threads[i];
         if (!worker) continue;
-        reports += worker->Reports_Made.load(std::memory_order_acquire);
-        form.Shown_Finds[i] = worker->Finds_Made.load(std::memory_order_relaxed);
+        const std::int64_t piecesFinds = worker->Pieces_Finds.load(std::memory_order_relaxed);
+        reports += worker->Reports_Made.load(std::memory_order_acquire) + piecesFinds;
+        form.Shown_Finds[i] = worker->Finds_Made.load(std::memory_order_relaxed) + piecesFinds;
         form.Shown_Tallies[i] = worker->Delitel_Count.load(std::memory_order_relaxed);
         finds += form.Shown_Finds[i];
         recorded += form.Shown_Tallies[i];

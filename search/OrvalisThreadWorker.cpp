@@ -22,12 +22,48 @@
 #include "numbertheory/DivisorScan.h"
 #include "factoring/FactorisationCache.h"
 #include "numbertheory/KnownFactorisations.h"
+#include "search/PieceLister.h"
 
 #include <pthread.h>
 
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
+
+namespace {
+
+// Pieces the rest of a settled slice is cut into for each worker of the pass: a
+// worker that draws a short piece draws another, so the workers end together
+// within a piece, and a piece's start (a cursor for each divisor of the smaller
+// half) stays a small part of its listing.
+constexpr std::size_t kPiecesPerWorker = 8;
+
+// The sum of a slice stops changing once twice the largest addend still to come is
+// below the sum's unit in the last place: see SumSettles.
+constexpr Extended kSettledMargin = 0x1p66L;
+
+// Tells the pass's shared pieces, at the end of its scope, that a worker will not
+// offer its slice, unless it did: every way out of a slice's search, a stop or an
+// exception included, says so, so no other worker waits for an offer that will
+// never come.
+class OfferOrNot {
+public:
+    OfferOrNot(PassPieces* pieces, int owner) : pieces_(pieces), owner_(owner) {}
+    ~OfferOrNot()
+    {
+        if (pieces_) pieces_->WillNotOffer(owner_);
+    }
+    OfferOrNot(const OfferOrNot&) = delete;
+    OfferOrNot& operator=(const OfferOrNot&) = delete;
+
+private:
+    PassPieces* pieces_;
+    int owner_;
+};
+
+} // namespace
 
 void ThreadClass::Execute()
 {
@@ -49,6 +85,7 @@ void ThreadClass::Execute()
 // Stop. True when the slice was searched to its end.
 bool ThreadClass::SearchSlice(const DivisorSlice& slice)
 {
+    const OfferOrNot offerOrNot(Pass_Pieces.get(), Thread_Num);
     if (slice.Empty()) {
         TellFindsToCome(Whole(0));
         return true;
@@ -85,14 +122,110 @@ void ThreadClass::TellBeyondTables(unsigned exponent)
 }
 
 // The slice's finds are counted first, so the window can tell how many are to come;
-// the count and the listing share the listing's halves.
+// the count and the listing share the listing's halves. With other workers in the
+// pass, the slice is listed in order until its sum settles, and the rest is offered
+// in pieces; then the worker lists pieces of the pass, its own or others', until
+// none is left, recording its own as they are done.
 bool ThreadClass::ListSlice(const MersenneFactorisation& factorisation, const DivisorSlice& slice)
 {
     const DivisorListing listing(factorisation);
     const std::optional<Whole> finds = listing.Count(slice, *this);
     if (!finds) return false;
     TellFindsToCome(*finds);
-    return listing.List(slice, *this);
+    sharing_ = Pass_Pieces && Pass_Pieces->Workers() > 1;
+    const bool listedWhole = listing.List(slice, *this);
+    sharing_ = false;
+    if (!listedWhole && !settledAt_) return false;
+    if (settledAt_) OfferRest(listing, slice);
+    else if (Pass_Pieces) Pass_Pieces->WillNotOffer(Thread_Num);
+    return !Pass_Pieces || SharePass(listing);
+}
+
+// The slice's finds come with divisors d rising, and d + N/d falls while d stays
+// below √N (and rises by far less than a unit in the last place past it, up to the
+// search limit): no later find's divisor and cofactor add up to more than this
+// find's, give or take the floors' roundings, each within a part in 2^51. So once
+// four times this find's sum, plus the floors' two units, is at most a 2^−64 part of
+// the slice's sum, every later addend lies below half a unit in the sum's last
+// place, and adding it leaves the sum as it is: the sum is settled, and the rest of
+// the slice only counts and tables its values.
+bool ThreadClass::SumSettles(Extended divisorFloor, Extended cofactorFloor) const
+{
+    return (divisorFloor + cofactorFloor + 2) * kSettledMargin <= Delitel_Sum;
+}
+
+// The rest of the slice, past the divisor where its sum settled, cut into pieces
+// of about equal finds for the pass's workers.
+void ThreadClass::OfferRest(const DivisorListing& listing, const DivisorSlice& slice)
+{
+    const DivisorSlice rest{slice.exponent, *settledAt_ + 1, slice.highest, slice.progressStep};
+    if (rest.Empty()) return;
+    std::vector<DivisorSlice> pieces;
+    Whole lowest = rest.lowest;
+    for (const Whole& cut : listing.Cuts(rest, kPiecesPerWorker * static_cast<std::size_t>(Pass_Pieces->Workers()))) {
+        pieces.push_back({rest.exponent, lowest, cut - 1, rest.progressStep});
+        lowest = cut;
+    }
+    pieces.push_back({rest.exponent, lowest, rest.highest, rest.progressStep});
+    // One value more than the table's room: a piece's first cofactor may prove a twin,
+    // and the value after it then takes its place.
+    const std::uint64_t count = Delitel_Count.load(std::memory_order_relaxed);
+    const std::size_t tableRoom = count < kDelitelCapacity ? static_cast<std::size_t>(kDelitelCapacity - count) + 1 : 0;
+    Pass_Pieces->Offer(Thread_Num, {Pass_Pow, End_Num, MainForm->Number, tableRoom, &Pieces_Finds}, std::move(pieces));
+}
+
+// True once the worker's own slice is recorded whole and no piece of the pass is
+// left to list; false when its search was stopped.
+bool ThreadClass::SharePass(const DivisorListing& listing)
+{
+    PassPieces& pieces = *Pass_Pieces;
+    for (;;) {
+        const std::uint64_t seen = pieces.Changes();
+        if (!SearchGoesOn()) return false;
+        for (const PieceTally& piece : pieces.DoneInOrder(Thread_Num)) RecordPiece(piece);
+        if (const std::optional<PassPieces::Taken> taken = pieces.Take()) {
+            if (!ListPiece(listing, *taken)) return false;
+            continue;
+        }
+        if (pieces.OverFor(Thread_Num)) return true;
+        pieces.WaitForChange(seen, StopToken());
+    }
+}
+
+// A piece given up at a stop is dropped: its owner records none of it.
+bool ThreadClass::ListPiece(const DivisorListing& listing, const PassPieces::Taken& taken)
+{
+    PieceLister lister(taken.slice, [this] { return SearchGoesOn(); });
+    if (!listing.List(taken.piece, lister)) return false;
+    Pass_Pieces->Done(taken, lister.Tally());
+    return true;
+}
+
+// A piece's tally joins the slice in order: its first cofactor is a twin of the
+// last one before it when their floors agree (RecordedFloors.h: a cofactor equals a
+// value recorded before it exactly when it equals the cofactor just before it, or a
+// divisor near the root, which no piece is cut from), its values fill the table
+// where room is left, and its addends are confirmed below the settled sum's half
+// unit in the last place.
+void ThreadClass::RecordPiece(const PieceTally& piece)
+{
+    if (piece.finds > 0) {
+        const Extended halfUnit = std::ldexp(static_cast<Extended>(1), std::ilogb(Delitel_Sum) - 64);
+        if (!(piece.largestAddend < halfUnit))
+            throw std::logic_error("a piece of a slice would change the slice's settled sum");
+        const bool firstIsTwin = piece.firstCofactorRecorded && piece.firstCofactorFloor == lastCofactorFloor_;
+        std::uint64_t count = Delitel_Count.load(std::memory_order_relaxed);
+        for (std::size_t i = 0; i < piece.values.size(); ++i)
+            if (!(firstIsTwin && i == 1)) Record(count, piece.values[i]);
+        count += piece.recorded - piece.values.size() - (firstIsTwin && piece.values.size() < 2 ? 1 : 0);
+        lastCofactorFloor_ = piece.lastCofactorFloor;
+        Delitel_Count.store(count, std::memory_order_relaxed);
+    }
+    if (piece.lastPosition) {
+        Live_Pos.store(*piece.lastPosition);
+        MainForm->Thread_Pos[Thread_Num].store(*piece.lastPosition);
+    }
+    CountReport();
 }
 
 // A count past 64 bits stays untold: no listing would report so many finds.
@@ -125,7 +258,7 @@ bool ThreadClass::SearchGoesOn() const
 // found beyond reach: no slice of it can bring a verdict then.
 bool ThreadClass::KeepScanning()
 {
-    return SearchGoesOn() && !MainForm->Beyond_Reach.load(std::memory_order_relaxed);
+    return SearchGoesOn() && !MainForm->Beyond_Reach.load(std::memory_order_relaxed) && !settledAt_;
 }
 
 void ThreadClass::Reached(const Whole& divisor)
@@ -153,7 +286,13 @@ void ThreadClass::ProgressPoint(const Whole& divisor)
 void ThreadClass::DivisorFound(const Whole& divisor, Extended cofactor)
 {
     const Extended cur = ExtendedNearest(divisor);
-    AddDelitel(FloorOfDouble(cur), FloorOfDouble(cofactor));
+    const Extended divisorFloor = FloorOfDouble(cur);
+    const Extended cofactorFloor = FloorOfDouble(cofactor);
+    AddDelitel(divisorFloor, cofactorFloor);
+    if (sharing_ && SumSettles(divisorFloor, cofactorFloor)) {
+        settledAt_ = divisor;
+        lastCofactorFloor_ = cofactorFloor;
+    }
     Live_Pos.store(cur);
     MainForm->Thread_Pos[Thread_Num].store(cur);
     Finds_Made.store(Finds_Made.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
@@ -174,8 +313,7 @@ void ThreadClass::NameThread()
 {
     pthread_setname_np(pthread_self(), "myThread"); // a courtesy to debuggers; failure is harmless
     Delitel_Count = 0;
-    keptFloors_.Open(Pass_Pow, End_Num);
-    candidateFloor_ = FloorOfDouble(MainForm->Number);
+    keptFloors_.Open(Pass_Pow, End_Num, MainForm->Number);
 }
 
 // The cofactor is dropped when it equals, after rounding to a double, a value this
@@ -188,14 +326,10 @@ void ThreadClass::AddDelitel(Extended a, Extended b)
 {
     std::uint64_t count = Delitel_Count.load(std::memory_order_relaxed);
     Record(count, a);
-    keptFloors_.KeepDivisor(FloorOfDouble(a));
-    const Extended cofactorFloor = FloorOfDouble(b);
-    if (cofactorFloor == candidateFloor_ || keptFloors_.Contains(cofactorFloor)) {
-        b = 0;
-    } else {
+    if (keptFloors_.RecordsCofactor(FloorOfDouble(a), FloorOfDouble(b)))
         Record(count, b);
-        keptFloors_.KeepCofactor(cofactorFloor);
-    }
+    else
+        b = 0;
     Delitel_Sum = (a + b) + Delitel_Sum;
     Delitel_Count.store(count, std::memory_order_relaxed);
 }

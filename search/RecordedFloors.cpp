@@ -12,8 +12,9 @@ RecordedFloors::RecordedFloors()
     nearRoot_.reserve(kNearRootFloors);
 }
 
-void RecordedFloors::Open(Extended exponent, Extended sliceEnd)
+void RecordedFloors::Open(Extended exponent, Extended sliceEnd, Extended candidate)
 {
+    candidateFloor_ = FloorOfDouble(candidate);
     lastCofactor_ = std::numeric_limits<Extended>::quiet_NaN();
     nearRoot_.clear();
     lowestCofactor_ = 0;
@@ -30,9 +31,12 @@ void RecordedFloors::KeepDivisor(Extended floor)
     nearRoot_.push_back(floor);
 }
 
-void RecordedFloors::KeepCofactor(Extended floor)
+bool RecordedFloors::RecordsCofactor(Extended divisorFloor, Extended cofactorFloor)
 {
-    lastCofactor_ = floor;
+    KeepDivisor(divisorFloor);
+    if (cofactorFloor == candidateFloor_ || Contains(cofactorFloor)) return false;
+    lastCofactor_ = cofactorFloor;
+    return true;
 }
 
 bool RecordedFloors::Contains(Extended floor) const

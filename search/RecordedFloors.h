@@ -54,17 +54,21 @@ public:
     RecordedFloors();
 
     // Forgets every floor and opens the slice of 2^exponent − 1 whose last trial
-    // divisor is sliceEnd (a whole extended real): L as derived above. An exponent
-    // or a slice end below 1 gives L = 0: every divisor is kept.
-    void Open(Extended exponent, Extended sliceEnd);
-    // The floor (FloorOfDouble) of a divisor recorded, then that of its cofactor if
-    // that was recorded too. The worker floors each value once, so these take floors.
-    void KeepDivisor(Extended floor);
-    void KeepCofactor(Extended floor);
-    // Whether a value's floor equals a kept floor.
-    bool Contains(Extended floor) const;
+    // divisor is sliceEnd (a whole extended real), of the pass whose extended
+    // candidate is candidate: L as derived above. An exponent or a slice end below
+    // 1 gives L = 0: every divisor is kept.
+    void Open(Extended exponent, Extended sliceEnd, Extended candidate);
+    // The duplicate rule for one find, the floors (FloorOfDouble) of its divisor and
+    // of its cofactor: the divisor is recorded, and the cofactor too unless its
+    // floor equals the candidate's or that of a value recorded before it (the
+    // divisor just recorded included). True when the cofactor is recorded.
+    bool RecordsCofactor(Extended divisorFloor, Extended cofactorFloor);
 
 private:
+    void KeepDivisor(Extended floor);
+    bool Contains(Extended floor) const;
+
+    Extended candidateFloor_ = std::numeric_limits<Extended>::quiet_NaN();
     Extended lowestCofactor_ = 0;
     Extended lastCofactor_ = std::numeric_limits<Extended>::quiet_NaN();
     std::vector<Extended> nearRoot_; // ascending, each floor once

@@ -181,13 +181,15 @@ void SearchEngine::WorkerFailed(std::uint32_t searchNumber, const std::exception
 
 // Slice i is (floor(i*S/k), floor((i+1)*S/k)], each quotient rounded to a double
 // before the floor (SliceBoundary); neighbours share one computation, so the slices
-// meet exactly. Each worker gets the pass's exponent with its slice: a Stop may
+// meet exactly. The pass's workers share one set of pieces (PassPieces). Each worker gets the pass's exponent with its slice: a Stop may
 // rewrite Pow while the worker starts, so a worker reads nothing of the engine's
 // state but Started, Beyond_Reach and Number.
 void SearchEngine::AssignSlices()
 {
+    const auto pieces = std::make_shared<PassPieces>(Cores_Count);
     for (int i = 0; i < Cores_Count; ++i) {
         ThreadClass* worker = Threads[i];
+        worker->Pass_Pieces = pieces;
         worker->Start_Num = SliceBoundary(i, Cores_Count, Sqrt_Number);
         worker->End_Num = SliceBoundary(i + 1, Cores_Count, Sqrt_Number);
         worker->Pass_Pow = Pow;

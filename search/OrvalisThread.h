@@ -129,7 +129,6 @@ private:
     // Run on the worker.
     bool SearchSlice(const DivisorSlice& slice);
     bool ListSlice(const MersenneFactorisation& factorisation, const DivisorSlice& slice);
-    bool SumSettles(Extended divisorFloor, Extended cofactorFloor) const;
     void OfferRest(const DivisorListing& listing, const DivisorSlice& slice);
     bool SharePass(const DivisorListing& listing);
     bool ListPiece(const DivisorListing& listing, const PassPieces::Taken& taken);

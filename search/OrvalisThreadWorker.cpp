@@ -26,11 +26,9 @@
 
 #include <pthread.h>
 
-#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
-#include <stdexcept>
 
 namespace {
 
@@ -39,10 +37,6 @@ namespace {
 // within a piece, and a piece's start (a cursor for each divisor of the smaller
 // half) stays a small part of its listing.
 constexpr std::size_t kPiecesPerWorker = 8;
-
-// The sum of a slice stops changing once twice the largest addend still to come is
-// below the sum's unit in the last place: see SumSettles.
-constexpr Extended kSettledMargin = 0x1p66L;
 
 // Tells the pass's shared pieces, at the end of its scope, that a worker will not
 // offer its slice, unless it did: every way out of a slice's search, a stop or an
@@ -141,19 +135,6 @@ bool ThreadClass::ListSlice(const MersenneFactorisation& factorisation, const Di
     return !Pass_Pieces || SharePass(listing);
 }
 
-// The slice's finds come with divisors d rising, and d + N/d falls while d stays
-// below √N (and rises by far less than a unit in the last place past it, up to the
-// search limit): no later find's divisor and cofactor add up to more than this
-// find's, give or take the floors' roundings, each within a part in 2^51. So once
-// four times this find's sum, plus the floors' two units, is at most a 2^−64 part of
-// the slice's sum, every later addend lies below half a unit in the sum's last
-// place, and adding it leaves the sum as it is: the sum is settled, and the rest of
-// the slice only counts and tables its values.
-bool ThreadClass::SumSettles(Extended divisorFloor, Extended cofactorFloor) const
-{
-    return (divisorFloor + cofactorFloor + 2) * kSettledMargin <= Delitel_Sum;
-}
-
 // The rest of the slice, past the divisor where its sum settled, cut into pieces
 // of about equal finds for the pass's workers.
 void ThreadClass::OfferRest(const DivisorListing& listing, const DivisorSlice& slice)
@@ -201,26 +182,12 @@ bool ThreadClass::ListPiece(const DivisorListing& listing, const PassPieces::Tak
     return true;
 }
 
-// A piece's tally joins the slice in order: its first cofactor is a twin of the
-// last one before it when their floors agree (RecordedFloors.h: a cofactor equals a
-// value recorded before it exactly when it equals the cofactor just before it, or a
-// divisor near the root, which no piece is cut from), its values fill the table
-// where room is left, and its addends are confirmed below the settled sum's half
-// unit in the last place.
+// A piece's tally joins the slice in order (RecordPieceInto).
 void ThreadClass::RecordPiece(const PieceTally& piece)
 {
-    if (piece.finds > 0) {
-        const Extended halfUnit = std::ldexp(static_cast<Extended>(1), std::ilogb(Delitel_Sum) - 64);
-        if (!(piece.largestAddend < halfUnit))
-            throw std::logic_error("a piece of a slice would change the slice's settled sum");
-        const bool firstIsTwin = piece.firstCofactorRecorded && piece.firstCofactorFloor == lastCofactorFloor_;
-        std::uint64_t count = Delitel_Count.load(std::memory_order_relaxed);
-        for (std::size_t i = 0; i < piece.values.size(); ++i)
-            if (!(firstIsTwin && i == 1)) Record(count, piece.values[i]);
-        count += piece.recorded - piece.values.size() - (firstIsTwin && piece.values.size() < 2 ? 1 : 0);
-        lastCofactorFloor_ = piece.lastCofactorFloor;
-        Delitel_Count.store(count, std::memory_order_relaxed);
-    }
+    std::uint64_t count = Delitel_Count.load(std::memory_order_relaxed);
+    RecordPieceInto(piece, Delitel_Sum, Delitel, count, lastCofactorFloor_);
+    Delitel_Count.store(count, std::memory_order_relaxed);
     if (piece.lastPosition) {
         Live_Pos.store(*piece.lastPosition);
         MainForm->Thread_Pos[Thread_Num].store(*piece.lastPosition);
@@ -289,7 +256,7 @@ void ThreadClass::DivisorFound(const Whole& divisor, Extended cofactor)
     const Extended divisorFloor = FloorOfDouble(cur);
     const Extended cofactorFloor = FloorOfDouble(cofactor);
     AddDelitel(divisorFloor, cofactorFloor);
-    if (sharing_ && SumSettles(divisorFloor, cofactorFloor)) {
+    if (sharing_ && SumSettled(Delitel_Sum, divisorFloor, cofactorFloor)) {
         settledAt_ = divisor;
         lastCofactorFloor_ = cofactorFloor;
     }

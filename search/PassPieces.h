@@ -6,7 +6,7 @@
 // associative. But the sum of a slice from the factorisation settles: its
 // addends, a divisor and its cofactor, fall along the slice, and once the largest
 // still to come is below half a unit in the last place of the sum, no later
-// addition can change it (ThreadClass::SumSettles). The owner lists and records
+// addition can change it (SumSettled, PieceLister.h). The owner lists and records
 // its slice in order up to that point, then offers the rest cut into pieces by
 // value. A piece needs nothing of the pieces before it but the floor of the last
 // cofactor, which its owner applies as it records the tallies in order: each

@@ -2,14 +2,41 @@
 #include "search/PieceLister.h"
 
 #include <algorithm>
+#include <cmath>
+#include <stdexcept>
 
 namespace {
 
 // Finds shown to the owner's display at a time: few enough for a live gauge, many
 // enough that the shared count's line moves seldom.
 constexpr std::int64_t kFindsShownAtOnce = 4096;
+// Four times a find's sum against a 2^−64 part of the slice's (SumSettled).
+constexpr Extended kSettledMargin = 0x1p66L;
 
 } // namespace
+
+bool SumSettled(Extended sum, Extended divisorFloor, Extended cofactorFloor)
+{
+    return (divisorFloor + cofactorFloor + 2) * kSettledMargin <= sum;
+}
+
+void RecordPieceInto(const PieceTally& piece, Extended settledSum, std::span<Extended> table, std::uint64_t& count,
+                     Extended& lastCofactorFloor)
+{
+    if (piece.finds == 0) return;
+    const Extended halfUnit = std::ldexp(static_cast<Extended>(1), std::ilogb(settledSum) - 64);
+    if (!(piece.largestAddend < halfUnit))
+        throw std::logic_error("a piece of a slice would change the slice's settled sum");
+    const bool firstIsTwin = piece.firstCofactorRecorded && piece.firstCofactorFloor == lastCofactorFloor;
+    std::uint64_t at = count;
+    for (std::size_t i = 0; i < piece.values.size(); ++i) {
+        if (firstIsTwin && i == 1) continue;
+        if (at < table.size()) table[at] = piece.values[i];
+        ++at;
+    }
+    count += piece.recorded - (firstIsTwin ? 1 : 0);
+    lastCofactorFloor = piece.lastCofactorFloor;
+}
 
 PieceLister::PieceLister(const PassPieces::Slice& slice, std::function<bool()> keepGoing)
     : slice_(slice), keepGoing_(std::move(keepGoing))

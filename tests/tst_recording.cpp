@@ -4,16 +4,24 @@
 // duplicate rule is checked find by find against the plain one, and the passes'
 // counts and totals against figures from an independent replay of the rule (the
 // proven divisors, the roundings to 64 and 53 bits done exactly in integers).
+// Then the shared pieces of a settled slice against that one thread per slice:
+// whole passes through the window, pieces cut at awkward places by hand, and a
+// Stop in the middle of a piece.
 #include "FormFixture.h"
 #include "LinearDuplicateRule.h"
+#include "Watchdog.h"
 
 #include "factoring/MersenneFactoring.h"
 #include "numbertheory/DivisorListing.h"
 #include "numbertheory/PassSlices.h"
+#include "search/PieceLister.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -78,6 +86,122 @@ std::unique_ptr<ThreadClass> RecordSlice(const MersenneFactorisation& factorisat
     return worker;
 }
 
+
+// Records a slice's finds in order as the worker does until its sum has settled,
+// then stops, leaving the rest to pieces: where it settled, and the floor of the
+// cofactor there.
+class PrefixRecording : public DivisorScanSink {
+public:
+    explicit PrefixRecording(ThreadClass& worker) : worker_(worker) {}
+
+    bool KeepScanning() override { return !settledAt; }
+    void ProgressPoint(const Whole&) override {}
+    void DivisorFound(const Whole& divisor, Extended cofactor) override
+    {
+        const Extended a = FloorOfDouble(ExtendedNearest(divisor));
+        const Extended b = FloorOfDouble(cofactor);
+        worker_.AddDelitel(a, b);
+        if (!SumSettled(worker_.Delitel_Sum, a, b)) return;
+        settledAt = divisor;
+        lastCofactorFloor = b;
+    }
+
+    std::optional<Whole> settledAt;
+    Extended lastCofactorFloor = 0;
+
+private:
+    ThreadClass& worker_;
+};
+
+// Records a slice's finds in order as the worker does, up to the last one at a
+// position, as the worker holds positions (the nearest extended real).
+class RecordingUpTo : public DivisorScanSink {
+public:
+    RecordingUpTo(ThreadClass& worker, Extended position) : worker_(worker), position_(position) {}
+
+    bool KeepScanning() override { return !passed_; }
+    void ProgressPoint(const Whole&) override {}
+    void DivisorFound(const Whole& divisor, Extended cofactor) override
+    {
+        const Extended at = ExtendedNearest(divisor);
+        passed_ = at > position_;
+        if (!passed_) worker_.AddDelitel(FloorOfDouble(at), FloorOfDouble(cofactor));
+    }
+
+private:
+    ThreadClass& worker_;
+    Extended position_;
+    bool passed_ = false;
+};
+
+// Finds of a slice's rest, from its lowest divisor on, as few as asked for.
+class FirstFinds : public DivisorScanSink {
+public:
+    explicit FirstFinds(std::size_t wanted) : wanted_(wanted) {}
+
+    bool KeepScanning() override { return divisors.size() < wanted_; }
+    void ProgressPoint(const Whole&) override {}
+    void DivisorFound(const Whole& divisor, Extended) override { divisors.push_back(divisor); }
+
+    std::vector<Whole> divisors;
+
+private:
+    std::size_t wanted_;
+};
+
+// The worker's slice as a piece's rule opens it, with room for the table's rest.
+PassPieces::Slice PieceSliceOf(const ThreadClass& worker, std::atomic<std::int64_t>& findsShown)
+{
+    const std::uint64_t count = worker.Delitel_Count.load();
+    const std::size_t room = count < ThreadClass::kDelitelCapacity ? ThreadClass::kDelitelCapacity - count + 1 : 0;
+    return {worker.Pass_Pow, worker.End_Num, MainForm->Number, room, &findsShown};
+}
+
+// Lists each piece with its own lister, as any worker of the pass would, and
+// records its tally into the worker after the pieces before it.
+void RecordPieces(const DivisorListing& listing, const std::vector<DivisorSlice>& pieces, ThreadClass& worker,
+                  Extended lastCofactorFloor)
+{
+    std::atomic<std::int64_t> findsShown{0};
+    const PassPieces::Slice slice = PieceSliceOf(worker, findsShown);
+    std::uint64_t count = worker.Delitel_Count.load();
+    for (const DivisorSlice& piece : pieces) {
+        PieceLister lister(slice, [] { return true; });
+        QVERIFY(listing.List(piece, lister));
+        RecordPieceInto(lister.Tally(), worker.Delitel_Sum, worker.Delitel, count, lastCofactorFloor);
+    }
+    worker.Delitel_Count = count;
+}
+
+// The two recordings of one slice agree value for value.
+void CompareRecordings(const ThreadClass& shared, const ThreadClass& alone, const QString& where)
+{
+    QVERIFY2(shared.Delitel_Count.load() == alone.Delitel_Count.load(),
+             qPrintable(QStringLiteral("%1: %2 values recorded, %3 by one thread")
+                            .arg(where)
+                            .arg(shared.Delitel_Count.load())
+                            .arg(alone.Delitel_Count.load())));
+    QVERIFY2(shared.Delitel_Sum == alone.Delitel_Sum, qPrintable(where + QStringLiteral(": the sums differ")));
+    const std::uint64_t tabled = std::min<std::uint64_t>(alone.Delitel_Count.load(), ThreadClass::kDelitelCapacity);
+    for (std::uint64_t i = 0; i < tabled; ++i)
+        QVERIFY2(shared.Delitel[i] == alone.Delitel[i],
+                 qPrintable(QStringLiteral("%1: value %2 of the table differs").arg(where).arg(i)));
+}
+
+// The worker of a slice as RecordSlice opens it, with nothing recorded yet.
+std::unique_ptr<ThreadClass> OpenedWorker(int n, int i, int k)
+{
+    const Extended number = PassCandidate(n);
+    const Extended limit = PassSearchLimit(number);
+    MainForm->Number = number;
+    auto worker = std::make_unique<ThreadClass>();
+    worker->Pass_Pow = n;
+    worker->Start_Num = SliceBoundary(i, k, limit);
+    worker->End_Num = SliceBoundary(i + 1, k, limit);
+    worker->NameThread();
+    return worker;
+}
+
 } // namespace
 
 class RecordingTest : public QObject {
@@ -88,6 +212,12 @@ private slots:
     void boundedRuleEqualsThePlainOne();
     void passCountsAndTotals_data();
     void passCountsAndTotals();
+    void sharedPassesEqualOneThreadPerSlice_data();
+    void sharedPassesEqualOneThreadPerSlice();
+    void piecesCutAwkwardlyJoinAsTheSlice_data();
+    void piecesCutAwkwardlyJoinAsTheSlice();
+    void aTwinAcrossAPiecesEdgeIsDropped();
+    void stopInAPieceKeepsWhatWasRecorded();
 };
 
 void RecordingTest::boundedRuleEqualsThePlainOne_data()
@@ -155,6 +285,160 @@ void RecordingTest::passCountsAndTotals()
     }
     QCOMPARE(workersCount, static_cast<std::uint64_t>(count));
     QCOMPARE(sum, total);
+}
+
+void RecordingTest::sharedPassesEqualOneThreadPerSlice_data()
+{
+    QTest::addColumn<int>("k");
+    for (int k = 1; k <= 4; ++k) QTest::addRow("%d worker(s)", k) << k;
+}
+
+// Every pass up to n = 200 through the window, whose workers share the pieces of
+// each settled slice, records what one thread per slice records: each worker's
+// table, count and sum, so the count and the verdict are the same too.
+void RecordingTest::sharedPassesEqualOneThreadPerSlice()
+{
+    QFETCH(int, k);
+    const Watchdog watchdog("the passes up to n = 200", std::chrono::minutes(10));
+    FormFixture form;
+    for (int n = 2; n <= 200; ++n) {
+        QVERIFY(form.runOnePass(n, k));
+        const MersenneFactorisation factorisation = FactorisationOf(static_cast<unsigned>(n));
+        std::uint64_t count = 0;
+        for (int i = 0; i < k; ++i) {
+            std::optional<QString> disagreement;
+            const auto alone = RecordSlice(factorisation, n, i, k, nullptr, disagreement);
+            QVERIFY2(!disagreement, qPrintable(disagreement.value_or(QString())));
+            CompareRecordings(*form->Threads[i], *alone, QStringLiteral("n=%1, worker %2").arg(n).arg(i));
+            if (QTest::currentTestFailed()) return;
+            count += alone->Delitel_Count;
+        }
+        QCOMPARE(form->All_Delitel_Count, static_cast<std::int64_t>(count));
+    }
+}
+
+void RecordingTest::piecesCutAwkwardlyJoinAsTheSlice_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::addColumn<int>("k");
+    QTest::addColumn<int>("worker");
+    QTest::newRow("n=240, worker 0 of 2") << 240 << 2 << 0;
+    QTest::newRow("n=252, worker 0 of 3") << 252 << 3 << 0;
+}
+
+// The slice recorded in order up to where its sum settles, then its rest in pieces
+// cut by hand: a piece of its first divisor alone, an empty piece between two
+// divisors, a piece ending just below a divisor and the next starting on it, the
+// sampled cuts for the remainder, and an empty piece past the slice's last divisor.
+void RecordingTest::piecesCutAwkwardlyJoinAsTheSlice()
+{
+    QFETCH(int, n);
+    QFETCH(int, k);
+    QFETCH(int, worker);
+    FormFixture form;
+    const MersenneFactorisation factorisation = FactorisationOf(static_cast<unsigned>(n));
+    const DivisorListing listing(factorisation);
+    std::optional<QString> disagreement;
+    const auto alone = RecordSlice(factorisation, n, worker, k, nullptr, disagreement);
+    QVERIFY2(!disagreement, qPrintable(disagreement.value_or(QString())));
+
+    const auto shared = OpenedWorker(n, worker, k);
+    const DivisorSlice slice = DivisorSlice::OfWorker(n, MainForm->Number, shared->Start_Num, shared->End_Num, worker == 0);
+    PrefixRecording prefix(*shared);
+    QVERIFY(!listing.List(slice, prefix));
+    QVERIFY2(prefix.settledAt, "the slice's sum must settle");
+    const DivisorSlice rest{slice.exponent, *prefix.settledAt + 1, slice.highest, slice.progressStep};
+    FirstFinds first(3);
+    listing.List(rest, first);
+    QCOMPARE(first.divisors.size(), std::size_t{3});
+    const Whole& d0 = first.divisors[0];
+    const Whole& d1 = first.divisors[1];
+    const Whole& d2 = first.divisors[2];
+    QVERIFY2(d1 - d0 > 1, "an empty piece needs a gap");
+    std::vector<DivisorSlice> pieces{{slice.exponent, rest.lowest, d0, slice.progressStep},
+                                     {slice.exponent, d0 + 1, d1 - 1, slice.progressStep},
+                                     {slice.exponent, d1, d2 - 1, slice.progressStep}};
+    Whole lowest = d2;
+    const DivisorSlice remainder{slice.exponent, d2, slice.highest, slice.progressStep};
+    for (const Whole& cut : listing.Cuts(remainder, 7)) {
+        pieces.push_back({slice.exponent, lowest, cut - 1, slice.progressStep});
+        lowest = cut;
+    }
+    pieces.push_back({slice.exponent, lowest, slice.highest, slice.progressStep});
+    pieces.push_back({slice.exponent, slice.highest + 1, slice.highest, slice.progressStep});
+    RecordPieces(listing, pieces, *shared, prefix.lastCofactorFloor);
+    CompareRecordings(*shared, *alone, QStringLiteral("n=%1").arg(n));
+}
+
+// Past 2^53 two neighbouring divisors' cofactors can round to one double: the later
+// cofactor is a twin of the earlier and is dropped. Cut between them, the later
+// one opens a piece whose rule has not seen the earlier: recording the piece after
+// the one before drops it all the same. Every cut of the finds, and every pair of
+// cuts with an empty piece between, gives what the worker records alone.
+void RecordingTest::aTwinAcrossAPiecesEdgeIsDropped()
+{
+    const Extended number = std::ldexp(static_cast<Extended>(1), 62) - 1;
+    const Extended e60 = std::ldexp(static_cast<Extended>(1), 60);
+    const std::vector<std::pair<int, Extended>> finds{{3, e60 + 200}, {5, e60 + 129}, {7, e60 + 128},
+                                                      {9, e60 + 1},   {11, e60},      {13, e60 - 64}};
+    FormFixture form;
+    form->Number = number;
+    const auto recordAlone = [&](std::size_t upTo) {
+        auto worker = std::make_unique<ThreadClass>();
+        worker->NameThread();
+        for (std::size_t j = 0; j < upTo; ++j) worker->AddDelitel(finds[j].first, FloorOfDouble(finds[j].second));
+        return worker;
+    };
+    const auto alone = recordAlone(finds.size());
+    // The twins are the point of the case.
+    QVERIFY(alone->Delitel_Count.load() < 2 * finds.size());
+    const Extended settled = std::ldexp(static_cast<Extended>(1), 200); // the pieces add nothing to it
+    for (std::size_t cut = 1; cut < finds.size(); ++cut)
+        for (std::size_t second = cut; second <= finds.size(); ++second) {
+            auto shared = recordAlone(cut);
+            std::atomic<std::int64_t> findsShown{0};
+            const PassPieces::Slice slice = PieceSliceOf(*shared, findsShown);
+            std::uint64_t count = shared->Delitel_Count.load();
+            Extended last = FloorOfDouble(finds[cut - 1].second);
+            for (const auto& [from, to] : {std::pair{cut, second}, std::pair{second, second}, std::pair{second, finds.size()}}) {
+                PieceLister lister(slice, [] { return true; });
+                for (std::size_t j = from; j < to; ++j) lister.DivisorFound(Whole(finds[j].first), finds[j].second);
+                RecordPieceInto(lister.Tally(), settled, shared->Delitel, count, last);
+            }
+            QVERIFY2(count == alone->Delitel_Count.load(),
+                     qPrintable(QStringLiteral("cut at %1 and %2: %3 values, %4 alone").arg(cut).arg(second).arg(count).arg(alone->Delitel_Count.load())));
+            for (std::uint64_t i = 0; i < count; ++i) QCOMPARE(shared->Delitel[i], alone->Delitel[i]);
+        }
+}
+
+// A Stop while the pass's pieces are listed drops the pieces in flight: each
+// worker's count is what one thread records up to the last position it recorded,
+// and the tallies show those counts.
+void RecordingTest::stopInAPieceKeepsWhatWasRecorded()
+{
+    constexpr int kN = 300;
+    const Watchdog watchdog("a Stop in a piece");
+    FormFixture form;
+    form.launchOnePass(kN, 2);
+    ThreadClass& owner = *form->Threads[0];
+    while (owner.Pieces_Finds.load() == 0 && !owner.Finished()) {
+        CheckSynchronize();
+        std::this_thread::yield();
+    }
+    form->StopSearch();
+    for (int i = 0; i < 2; ++i) form->Threads[i]->WaitFor();
+    QVERIFY(!form->Result_Shown);
+    ThreadClass::DrawReports(form.form());
+
+    const Extended position = form->Thread_Pos[0].load();
+    const auto alone = OpenedWorker(kN, 0, 2);
+    const DivisorSlice slice = DivisorSlice::OfWorker(kN, MainForm->Number, alone->Start_Num, alone->End_Num, true);
+    RecordingUpTo recording(*alone, position);
+    QVERIFY(!ListDivisors(FactorisationOf(kN), slice, recording));
+    QCOMPARE(owner.Delitel_Count.load(), alone->Delitel_Count.load());
+    QCOMPARE(form->Shown_Tallies[0], owner.Delitel_Count.load());
+    QCOMPARE(form->All_Delitel_Count_ST->Caption().toQString(),
+             QString::number(owner.Delitel_Count.load() + form->Threads[1]->Delitel_Count.load()));
 }
 
 QTEST_MAIN(RecordingTest)

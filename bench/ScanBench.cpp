@@ -24,7 +24,9 @@
 // prints the peak resident memory of each pass through the window (PassMemoryBench;
 // by default n = 130 to 288). --estimate [N ...] prints the error of the time left
 // shown at a quarter, a half and three quarters of each pass (EstimateBench; by
-// default n = 180 and 288).
+// default n = 180 and 288). --speed-up [N ...] times each pass with 1, 2, 4, 8 and
+// all workers, each pinned to as many processors (SpeedUpBench; by default n = 300
+// and 360).
 #include "ProcessorTime.h"
 #include "EventLoopBench.h"
 #include "FindCostBench.h"
@@ -32,6 +34,7 @@
 #include "PassMemoryBench.h"
 #include "EstimateBench.h"
 #include "ListingBench.h"
+#include "SpeedUpBench.h"
 #include "numbertheory/DivisorListing.h"
 #include "numbertheory/DivisorScan.h"
 #include "numbertheory/Extended.h"
@@ -348,6 +351,12 @@ int main(int argc, char** argv)
         BenchListing(exponents, std::strcmp(argv[1], "--listing-and-walk") == 0);
         return 0;
     }
+    if (argc >= 2 && std::strcmp(argv[1], "--speed-up") == 0) {
+        std::vector<int> exponents;
+        for (int i = 2; i < argc; ++i) exponents.push_back(std::atoi(argv[i]));
+        BenchSpeedUp(exponents.empty() ? std::vector<int>{300, 360} : exponents);
+        return 0;
+    }
     if (argc >= 2 && std::strcmp(argv[1], "--pass-memory") == 0) {
         std::vector<int> exponents{130, 180, 216, 252, 288};
         if (argc > 2) exponents.clear();
@@ -359,7 +368,7 @@ int main(int argc, char** argv)
     if (!ParseOptions(argc, argv, options)) {
         std::fprintf(stderr,
                      "usage: %s [--n89 | --find-cost [N ...] | --event-loop] [--busy K (0 to 64)] [--workers 1,2,…,all] | --frontier FROM TO | "
-                     "--cached-search [TO] | --pass-memory [N ...] | --estimate [N ...] | --listing[-and-walk] [N ...]\n",
+                     "--cached-search [TO] | --pass-memory [N ...] | --estimate [N ...] | --listing[-and-walk] [N ...] | --speed-up [N ...]\n",
                      argv[0]);
         return 2;
     }

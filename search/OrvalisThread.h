@@ -11,8 +11,11 @@
 // why it scans for want of the factorisation. What changes the window's state it
 // hands over through Synchronize and waits for: that its slice is beyond the
 // search's reach, that it scans for want of the factorisation, and the verdict.
-// At the end of its slice it counts the pass down (ThreadFinished); the worker that
-// reaches zero has the verdict written on the interface thread.
+// A slice listed from the factorisation is shared once its sum settles: the rest
+// goes to the pass's workers in pieces (PassPieces), and the worker lists pieces
+// of any slice while work is left, recording its own in order. At the end of its
+// slice, with no piece left to list, it counts the pass down (ThreadFinished); the
+// worker that reaches zero has the verdict written on the interface thread.
 //
 // The class runs on two threads, and its code is split by where it runs: what the
 // worker's own thread runs is in OrvalisThreadWorker.cpp, what the interface thread

@@ -23,25 +23,26 @@ class alignas(kCacheLine) SharedExtended {
 public:
     SharedExtended() { store(0); }
 
-    // From the one writer only.
+    // From the one writer only. Each word is stored with release, after the count
+    // made odd: a reader that sees a new word sees the odd count after it.
     void store(Extended value)
     {
         std::uint64_t words[kWords] = {};
         std::memcpy(words, &value, kValueBytes);
         const std::uint32_t sequence = sequence_.load(std::memory_order_relaxed);
         sequence_.store(sequence + 1, std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_release);
-        for (int i = 0; i < kWords; ++i) words_[i].store(words[i], std::memory_order_relaxed);
+        for (int i = 0; i < kWords; ++i) words_[i].store(words[i], std::memory_order_release);
         sequence_.store(sequence + 2, std::memory_order_release);
     }
 
+    // Each word is loaded with acquire, so the count's second reading cannot come
+    // before them.
     Extended load() const
     {
         for (int attempt = 1;; ++attempt) {
             const std::uint32_t before = sequence_.load(std::memory_order_acquire);
             std::uint64_t words[kWords];
-            for (int i = 0; i < kWords; ++i) words[i] = words_[i].load(std::memory_order_relaxed);
-            std::atomic_thread_fence(std::memory_order_acquire);
+            for (int i = 0; i < kWords; ++i) words[i] = words_[i].load(std::memory_order_acquire);
             if ((before & 1) == 0 && sequence_.load(std::memory_order_relaxed) == before) {
                 Extended value;
                 std::memcpy(&value, words, kValueBytes);

@@ -2,8 +2,9 @@
 // (a thread starts with its maker's processors), to the first k processors the
 // bench may run on, and runs one pass with k workers as the timer's tick launches
 // it; the pass's time on the clock, from the launch to its verdict, and one
-// worker's time over it, the speed-up, are printed. The listing's factorisation is
-// fetched before any timing. A machine with fewer processors than a case asks for
+// worker's time over it, the speed-up, are printed. The factorisations of 2^n − 1
+// and of 2^(n+1) − 1, which the cache fetches ahead beside a pass, are fetched
+// before any timing, so no factoring thread runs beside it. A machine with fewer processors than a case asks for
 // skips the case.
 #include "SpeedUpBench.h"
 
@@ -60,7 +61,7 @@ void BenchSpeedUp(const std::vector<int>& exponents)
     if (all > 8 || (all != 1 && all != 2 && all != 4)) counts.push_back(all);
     std::printf("the pass with k workers pinned to k of the %d processors, on the clock:\n", all);
     for (const int n : exponents) {
-        if (!FactoredForPass(n)) continue;
+        if (!FactoredForPass(n) || !FactoredForPass(n + 1)) continue;
         double alone = 0;
         for (const int k : counts) {
             if (k > all) continue;

@@ -23,10 +23,14 @@ struct DivisorHalf {
     std::vector<Whole> complements;
 };
 
-// The most divisors both halves may hold together. Beyond it a factorisation has
-// more than 2^32 divisors, far more finds than a pass can report in a sitting, and
-// its slices are walked in bounded memory instead.
-constexpr double kMostHalfDivisors = 1 << 17;
+// The most divisors both halves may hold together. The halves are made once a pass
+// and shared by its workers, and each worker's merge holds a product per divisor
+// of the smaller half, so the bound is one on memory: at 2^19 divisors of a few
+// hundred bits, some tens of megabytes. Beyond it a factorisation has more than
+// 2^36 divisors, far more finds than a pass can report in a sitting, and its
+// slices are walked in bounded memory instead. A cursor's index is 32 bits.
+constexpr double kMostHalfDivisors = 1 << 19;
+static_assert(kMostHalfDivisors <= 0xFFFF'FFFF, "a cursor's index is held in 32 bits");
 // Questions to the sink while a slice's cursors are placed or counted: one for so
 // many divisors of the smaller half, few enough that a Stop is heard at once.
 constexpr std::size_t kCursorsPerQuestion = 1 << 12;

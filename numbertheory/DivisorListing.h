@@ -7,7 +7,7 @@
 // sorted once; the slice's divisors are then merged from them in order, each a
 // product a·b with its cofactor the product of the two complements, at a cost per
 // find that does not grow toward the root. A factorisation whose halves would pass
-// a bound on memory (more than 2^32 divisors, more finds than a pass can report in
+// a bound on memory (more than 2^36 divisors, more finds than a pass can report in
 // a sitting) is walked instead: the slice in windows, each listed by a depth-first
 // walk over the prime powers that prunes every branch whose products all fall
 // outside the window, and sorted. Either way the finds reach the sink through

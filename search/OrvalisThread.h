@@ -131,7 +131,7 @@ protected:
 private:
     // Run on the worker.
     bool SearchSlice(const DivisorSlice& slice);
-    bool ListSlice(const MersenneFactorisation& factorisation, const DivisorSlice& slice);
+    bool ListSlice(const std::shared_ptr<const MersenneFactorisation>& factorisation, const DivisorSlice& slice);
     void OfferRest(const DivisorListing& listing, const DivisorSlice& slice);
     bool SharePass(const DivisorListing& listing);
     bool ListPiece(const DivisorListing& listing, const PassPieces::Taken& taken);

@@ -92,7 +92,7 @@ bool ThreadClass::SearchSlice(const DivisorSlice& slice)
     Awaiting_Factorisation.store(false, std::memory_order_relaxed);
     switch (answer.outcome) {
     case FactorisationCache::Outcome::Stopped: return false;
-    case FactorisationCache::Outcome::Ready: return ListSlice(*answer.factorisation, slice);
+    case FactorisationCache::Outcome::Ready: return ListSlice(answer.factorisation, slice);
     case FactorisationCache::Outcome::Unavailable: break;
     }
     if (MainForm->Pass_Sources.scannable(slice)) {
@@ -116,13 +116,17 @@ void ThreadClass::TellBeyondTables(unsigned exponent)
 }
 
 // The slice's finds are counted first, so the window can tell how many are to come;
-// the count and the listing share the listing's halves. With other workers in the
+// the count and the listing share the listing's halves, made once for the pass's
+// workers where they share its pieces. With other workers in the
 // pass, the slice is listed in order until its sum settles, and the rest is offered
 // in pieces; then the worker lists pieces of the pass, its own or others', until
 // none is left, recording its own as they are done.
-bool ThreadClass::ListSlice(const MersenneFactorisation& factorisation, const DivisorSlice& slice)
+bool ThreadClass::ListSlice(const std::shared_ptr<const MersenneFactorisation>& factorisation,
+                            const DivisorSlice& slice)
 {
-    const DivisorListing listing(factorisation);
+    const std::shared_ptr<const DivisorListing> shared =
+        Pass_Pieces ? Pass_Pieces->Listing(factorisation) : std::make_shared<const DivisorListing>(*factorisation);
+    const DivisorListing& listing = *shared;
     const std::optional<Whole> finds = listing.Count(slice, *this);
     if (!finds) return false;
     TellFindsToCome(*finds);

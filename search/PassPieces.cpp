@@ -3,6 +3,18 @@
 
 PassPieces::PassPieces(int workers) : workers_(workers), offered_(static_cast<std::size_t>(workers)) {}
 
+std::shared_ptr<const DivisorListing> PassPieces::Listing(
+    const std::shared_ptr<const MersenneFactorisation>& factorisation)
+{
+    std::lock_guard lock(listingMutex_);
+    if (!listing_) {
+        factorisation_ = factorisation;
+        listing_ = std::make_shared<const DivisorListing>(*factorisation);
+    }
+    if (factorisation_ != factorisation) return std::make_shared<const DivisorListing>(*factorisation);
+    return listing_;
+}
+
 void PassPieces::Offer(int owner, const Slice& slice, std::vector<DivisorSlice> pieces)
 {
     {

@@ -20,13 +20,16 @@
 // come, and wakes at every change or at its stop.
 #pragma once
 
+#include "numbertheory/DivisorListing.h"
 #include "numbertheory/DivisorSlice.h"
 #include "numbertheory/Extended.h"
+#include "numbertheory/MersenneFactorisation.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stop_token>
@@ -73,6 +76,10 @@ public:
     explicit PassPieces(int workers);
 
     int Workers() const { return workers_; }
+    // The listing of the pass's factorisation, made once by the first worker to ask
+    // and shared by all: its halves are only read, and a pass's workers list from
+    // one factorisation. A worker that brings another (none does) gets its own.
+    std::shared_ptr<const DivisorListing> Listing(const std::shared_ptr<const MersenneFactorisation>& factorisation);
     void Offer(int owner, const Slice& slice, std::vector<DivisorSlice> pieces);
     void WillNotOffer(int owner);
     // The next piece that nobody lists yet, if there is one.
@@ -104,6 +111,11 @@ private:
     void Changed();
 
     const int workers_;
+    // The shared listing, and the factorisation it reads, made under a mutex of
+    // their own: a worker waiting for them waits for nothing else.
+    std::mutex listingMutex_;
+    std::shared_ptr<const MersenneFactorisation> factorisation_;
+    std::shared_ptr<const DivisorListing> listing_;
     std::mutex mutex_;
     std::condition_variable_any changed_;
     std::uint64_t changes_ = 0; // guarded by mutex_

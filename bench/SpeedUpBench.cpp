@@ -58,7 +58,7 @@ void BenchSpeedUp(const std::vector<int>& exponents)
     const std::vector<int> processors = AllowedProcessors();
     const int all = static_cast<int>(processors.size());
     std::vector<int> counts{1, 2, 4, 8};
-    if (all > 8 || (all != 1 && all != 2 && all != 4)) counts.push_back(all);
+    if (all != 1 && all != 2 && all != 4 && all != 8) counts.push_back(all);
     std::printf("the pass with k workers pinned to k of the %d processors, on the clock:\n", all);
     for (const int n : exponents) {
         if (!FactoredForPass(n) || !FactoredForPass(n + 1)) continue;

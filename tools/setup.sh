@@ -28,12 +28,12 @@ packages="$packages libxkbcommon-dev"
 # stands, not those inside Debian's uninstrumented Qt (tools/sanitizers/tsan.supp
 # says which of Qt's hand-overs it misses). It runs the suites whose threads meet
 # through what it sees: the workers, Synchronize, the window's passes and storm,
-# the factorisation cache's threads, and the console storm (each console started
-# is built with it too). The scan's
-# suites are single-threaded, and the console's other tests run the same console
-# as its storm; both run under the other two builds. race_in_a_slot checks that a
+# the pieces a pass's workers share (the recording's passes), the factorisation
+# cache's threads, and the console storm (each console started is built with it
+# too). The scan's and the listing's suites are single-threaded, and the console's
+# other tests run the same console as its storm; both run under the other two builds. race_in_a_slot checks that a
 # race of ours in a slot is still reported under the suppressions.
-tsan_suites="tst_thread|tst_engine|tst_scanpass|tst_factorisationcache|tst_window|storm_window|storm_console|race_in_a_slot"
+tsan_suites="tst_thread|tst_engine|tst_scanpass|tst_recording|tst_factorisationcache|tst_window|storm_window|storm_console|race_in_a_slot"
 
 install_missing_packages() {
     missing=""

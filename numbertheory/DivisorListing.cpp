@@ -90,13 +90,11 @@ struct DivisorHalves {
 // The divisors of a slice ascending, merged from the halves: a cursor for each
 // divisor a of the smaller half stands at the least b of the larger whose product
 // a·b is still to come, and a heap of the cursors gives the next divisor. The heap
-// holds only each cursor's leading bits and its a, and the exact products are made
-// again where they are needed (the find's divisor, and the rare tie of two entries'
-// leading bits) rather than kept, so a lister's own memory is its heap and its
-// cursors, small enough to stay in a processor's own cache while the pass's other
-// workers list beside it. A find costs a product for the divisor, one for the
-// cursor moved on, one for the cofactor and a sift of the heap, whose size is at
-// most the smaller half's: the same at the end of a slice as at its start.
+// holds only each cursor's leading bits and its a, so a sift moves small entries
+// within the processor's caches; the exact products stay in place, one per a. A
+// find costs one product for the cursor moved on, one for the cofactor and a sift
+// of the heap, whose size is at most the smaller half's: the same at the end of a
+// slice as at its start.
 class MergedLister {
 public:
     MergedLister(const DivisorHalves& halves, const DivisorSlice& slice, DivisorScanSink& sink)
@@ -109,10 +107,9 @@ public:
         if (!PlaceCursors()) return false;
         while (!heap_.empty()) {
             const std::uint32_t a = heap_.front().a;
-            Product(a, divisor_);
             mpz_mul(cofactor_.get_mpz_t(), halves_.small.complements[a].get_mpz_t(),
                     halves_.large.complements[b_[a]].get_mpz_t());
-            if (!events_.Find(divisor_, ExtendedNearest(cofactor_))) return false;
+            if (!events_.Find(products_[a], ExtendedNearest(cofactor_))) return false;
             MoveOn(a);
         }
         return events_.PointsBelow(slice_.highest + 1);
@@ -147,6 +144,7 @@ private:
     {
         const std::vector<Whole>& small = halves_.small.divisors;
         const std::vector<Whole>& large = halves_.large.divisors;
+        products_.resize(small.size());
         b_.resize(small.size());
         Whole least;
         for (std::size_t a = 0; a < small.size() && small[a] <= slice_.highest; ++a) {
@@ -155,8 +153,8 @@ private:
             const auto b = static_cast<std::size_t>(std::ranges::lower_bound(large, least) - large.begin());
             if (b == large.size()) continue;
             b_[a] = static_cast<std::uint32_t>(b);
-            Product(static_cast<std::uint32_t>(a), moved_);
-            if (moved_ <= slice_.highest) heap_.emplace_back(moved_, static_cast<std::uint32_t>(a));
+            mpz_mul(products_[a].get_mpz_t(), small[a].get_mpz_t(), large[b].get_mpz_t());
+            if (products_[a] <= slice_.highest) heap_.emplace_back(products_[a], static_cast<std::uint32_t>(a));
         }
         for (std::size_t i = heap_.size() / 2; i-- > 0;) SiftDown(i);
         return true;
@@ -168,9 +166,10 @@ private:
     {
         const std::vector<Whole>& large = halves_.large.divisors;
         if (++b_[a] < large.size()) {
-            Product(a, moved_);
-            if (moved_ <= slice_.highest) {
-                heap_.front() = Entry(moved_, a);
+            Whole& product = products_[a];
+            mpz_mul(product.get_mpz_t(), halves_.small.divisors[a].get_mpz_t(), large[b_[a]].get_mpz_t());
+            if (product <= slice_.highest) {
+                heap_.front() = Entry(product, a);
                 return SiftDown(0);
             }
         }
@@ -179,20 +178,11 @@ private:
         if (!heap_.empty()) SiftDown(0);
     }
 
-    // The product at a's cursor.
-    void Product(std::uint32_t a, Whole& product) const
-    {
-        mpz_mul(product.get_mpz_t(), halves_.small.divisors[a].get_mpz_t(),
-                halves_.large.divisors[b_[a]].get_mpz_t());
-    }
-
-    bool Less(const Entry& x, const Entry& y)
+    bool Less(const Entry& x, const Entry& y) const
     {
         if (x.bits != y.bits) return x.bits < y.bits;
         if (x.top != y.top) return x.top < y.top;
-        Product(x.a, tieOfX_);
-        Product(y.a, tieOfY_);
-        return tieOfX_ < tieOfY_;
+        return products_[x.a] < products_[y.a];
     }
 
     void SiftDown(std::size_t i)
@@ -214,14 +204,9 @@ private:
     ScanEventOrder events_;
     DivisorScanSink& sink_;
     std::vector<Entry> heap_;
+    std::vector<Whole> products_;  // a·b for each a's cursor, at its b
     std::vector<std::uint32_t> b_; // each a's cursor
-    // The storage of the products made at each find, kept from find to find: the
-    // find's divisor and cofactor, the cursor moved on, and a tie's two products.
-    Whole divisor_;
-    Whole cofactor_;
-    Whole moved_;
-    Whole tieOfX_;
-    Whole tieOfY_;
+    Whole cofactor_;               // the latest find's cofactor, its storage kept from find to find
 };
 
 // The divisors a·b in the slice, counted for each a of the smaller half by two

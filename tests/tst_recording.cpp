@@ -65,10 +65,9 @@ private:
     LinearDuplicateRule* reference_;
 };
 
-// Worker i of k of the pass for n, its slice as the window gives it, its rule opened
-// as at its start, its finds recorded; the window's Number is the pass's candidate.
-std::unique_ptr<ThreadClass> RecordSlice(const MersenneFactorisation& factorisation, int n, int i, int k,
-                                         LinearDuplicateRule* reference, std::optional<QString>& disagreement)
+// Worker i of k of the pass for n, its slice and its rule opened as at its start,
+// nothing recorded yet; the window's Number is the pass's candidate.
+std::unique_ptr<ThreadClass> OpenedWorker(int n, int i, int k)
 {
     const Extended number = PassCandidate(n);
     const Extended limit = PassSearchLimit(number);
@@ -78,6 +77,16 @@ std::unique_ptr<ThreadClass> RecordSlice(const MersenneFactorisation& factorisat
     worker->Start_Num = SliceBoundary(i, k, limit);
     worker->End_Num = SliceBoundary(i + 1, k, limit);
     worker->NameThread();
+    return worker;
+}
+
+// Worker i of k of the pass for n, its slice as the window gives it, its rule opened
+// as at its start, its finds recorded; the window's Number is the pass's candidate.
+std::unique_ptr<ThreadClass> RecordSlice(const MersenneFactorisation& factorisation, int n, int i, int k,
+                                         LinearDuplicateRule* reference, std::optional<QString>& disagreement)
+{
+    auto worker = OpenedWorker(n, i, k);
+    const Extended number = MainForm->Number;
     SliceRecording recording(*worker, number, reference);
     const bool listed = ListDivisors(
         factorisation, DivisorSlice::OfWorker(n, number, worker->Start_Num, worker->End_Num, i == 0), recording);
@@ -186,20 +195,6 @@ void CompareRecordings(const ThreadClass& shared, const ThreadClass& alone, cons
     for (std::uint64_t i = 0; i < tabled; ++i)
         QVERIFY2(shared.Delitel[i] == alone.Delitel[i],
                  qPrintable(QStringLiteral("%1: value %2 of the table differs").arg(where).arg(i)));
-}
-
-// The worker of a slice as RecordSlice opens it, with nothing recorded yet.
-std::unique_ptr<ThreadClass> OpenedWorker(int n, int i, int k)
-{
-    const Extended number = PassCandidate(n);
-    const Extended limit = PassSearchLimit(number);
-    MainForm->Number = number;
-    auto worker = std::make_unique<ThreadClass>();
-    worker->Pass_Pow = n;
-    worker->Start_Num = SliceBoundary(i, k, limit);
-    worker->End_Num = SliceBoundary(i + 1, k, limit);
-    worker->NameThread();
-    return worker;
 }
 
 } // namespace

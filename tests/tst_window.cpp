@@ -240,6 +240,9 @@ private slots:
     void stopAndVerdictsRememberOnlyPastTheList();
     void stopSignalMidPassStopsInOrder();
     void resumeFollowsTheSearchLastStopped();
+    void shortSearchKeepsTheFurthestPlace();
+    void verdictPlacesFollowTheSearch();
+    void readOnlyMemoryIsOfferedAndKept();
     void resumeWithNothingRememberedSaysSo();
     void badMemoryFileChangesNothingButTheResume_data();
     void badMemoryFileChangesNothingButTheResume();
@@ -336,10 +339,10 @@ void WindowTest::tabOrder()
     FormFixture form;
     form->show();
     QVERIFY(QTest::qWaitForWindowActive(&form.form()));
-    form->Cores_CB->setFocus();
-    QTRY_VERIFY(form->Cores_CB->hasFocus());
-    // The screen's order from top to bottom, then round to the log above them.
-    for (QWidget* next : std::initializer_list<QWidget*>{form->Start_Pow_CB, form->Button1, form->Memo, form->Cores_CB}) {
+    form->Memo->setFocus();
+    QTRY_VERIFY(form->Memo->hasFocus());
+    // The log, the button, the exponent, the workers, and round to the log.
+    for (QWidget* next : std::initializer_list<QWidget*>{form->Button1, form->Start_Pow_CB, form->Cores_CB, form->Memo}) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QTRY_COMPARE(QApplication::focusWidget(), next);
     }
@@ -1072,14 +1075,26 @@ void WindowTest::perfectNumberAsksForAttentionWhenNotLookedAt()
 namespace {
 
 // The remembered place of a memory file, or none when it holds no valid one.
-std::optional<std::pair<int, int>> rememberedIn(const QString& file)
+std::optional<std::pair<int, int>> placeIn(const QString& file, const QString& section)
 {
     const QSettings settings(file, QSettings::IniFormat);
     bool exponentRead = false, workersRead = false;
-    const int exponent = settings.value(QStringLiteral("LastSearch/Exponent")).toInt(&exponentRead);
-    const int workers = settings.value(QStringLiteral("LastSearch/Workers")).toInt(&workersRead);
+    const int exponent = settings.value(section + QStringLiteral("/Exponent")).toInt(&exponentRead);
+    const int workers = settings.value(section + QStringLiteral("/Workers")).toInt(&workersRead);
     if (!exponentRead || !workersRead) return std::nullopt;
     return std::pair{exponent, workers};
+}
+
+// Where the last search stopped, as the file says.
+std::optional<std::pair<int, int>> rememberedIn(const QString& file)
+{
+    return placeIn(file, QStringLiteral("LastSearch"));
+}
+
+// The furthest place, as the file says.
+std::optional<std::pair<int, int>> furthestIn(const QString& file)
+{
+    return placeIn(file, QStringLiteral("Furthest"));
 }
 
 // The window's memory file in folder, laid out as under a configuration home.
@@ -1146,8 +1161,9 @@ void WindowTest::resumeOffersWhereTheLastSearchStopped()
     QVERIFY(rememberedIn(file) == std::pair(293, workers));
 }
 
-// The offer is the search last stopped, whatever was remembered at launch, and what
-// another instance wrote since: the list's item, the action's words and Ctrl+R.
+// The offer follows the file, whatever was remembered at launch and whatever
+// another instance wrote since: the list's items, the actions' words and Ctrl+R.
+// A stop below the furthest place is offered after it.
 void WindowTest::resumeFollowsTheSearchLastStopped()
 {
     QTemporaryDir folder;
@@ -1164,49 +1180,90 @@ void WindowTest::resumeFollowsTheSearchLastStopped()
     form->Pow = 220;
     click(form->Button1);
     QVERIFY(rememberedIn(file) == std::pair(220, workers));
-    QCOMPARE(form->Start_Pow_CB->count(), 131);
-    QCOMPARE(form->Start_Pow_CB->itemText(130), QStringLiteral("220"));
-    QCOMPARE(memory->ResumeItem->text(), text("Продолжить прошлый поиск с n = 220, потоков: %1").arg(workers));
+    QVERIFY(furthestIn(file) == std::pair(300, 1));
+    QCOMPARE(form->Start_Pow_CB->count(), 132);
+    QCOMPARE(form->Start_Pow_CB->itemText(130), QStringLiteral("300"));
+    QCOMPARE(form->Start_Pow_CB->itemText(131), QStringLiteral("220"));
+    QCOMPARE(memory->ResumeItem->text(), text("Продолжить прошлый поиск с n = 300, потоков: 1"));
+    QCOMPARE(memory->ResumeLastStopItem->text(), text("Продолжить последний поиск с n = 220, потоков: %1").arg(workers));
+    QVERIFY(form->Memo->actions().contains(memory->ResumeLastStopItem));
 
     pick(form->Cores_CB, 0);
-    memory->Resume();
+    memory->ResumeLastStop();
     QVERIFY(form->Started);
     QCOMPARE(form->Pow, Extended(220));
     QCOMPARE(form->Cores_Count, workers);
     click(form->Button1);
 
-    remember(file, 400, 1); // another instance stopped since
+    remember(file, 400, 1); // another instance stopped since, past the furthest
     memory->Resume();
     QVERIFY(form->Started);
     QCOMPARE(form->Pow, Extended(400));
     QCOMPARE(form->Cores_Count, 1);
+    QCOMPARE(form->Start_Pow_CB->count(), 131);
     QCOMPARE(form->Start_Pow_CB->itemText(130), QStringLiteral("400"));
+    QVERIFY(!form->Memo->actions().contains(memory->ResumeLastStopItem));
     click(form->Button1);
 }
 
-// Ctrl+R with nothing to continue changes nothing but the status bar's words; a
-// place forgotten by a stop within the list takes its item away.
+// A long search is never erased or lowered by a short one: a stop within the list
+// and a stop below it keep the furthest place, offered first; the launch line names
+// both. Only the user forgets.
+void WindowTest::shortSearchKeepsTheFurthestPlace()
+{
+    QTemporaryDir folder;
+    const QString file = memoryFileIn(folder);
+    remember(file, 2204, 1);
+    {
+        FormFixture form;
+        form.runTicksByHand();
+        new TSearchMemory(form.form(), file);
+        pick(form->Start_Pow_CB, 0);
+        click(form->Button1);
+        form->Pow = 33;
+        click(form->Button1);
+        QVERIFY(rememberedIn(file) == std::pair(2204, 1));
+        click(form->Button1);
+        form->Pow = 500;
+        click(form->Button1);
+    }
+    QVERIFY(furthestIn(file) == std::pair(2204, 1));
+    QVERIFY(rememberedIn(file) == std::pair(500, 1));
+
+    FormFixture form;
+    form.runTicksByHand();
+    auto* memory = new TSearchMemory(form.form(), file);
+    QCOMPARE(form.log().constLast(),
+             text("Можно продолжить прошлый поиск с n = 2204, потоков: 1: Ctrl+R; последний остановился на n = 500, потоков: 1."));
+    QCOMPARE(memory->Offered().size(), std::size_t{2});
+    pick(form->Start_Pow_CB, 131);
+    QCOMPARE(form->Pow, Extended(500));
+
+    memory->Forget();
+    QVERIFY(!QFileInfo::exists(file));
+    QVERIFY(memory->Offered().empty());
+    QCOMPARE(form->Start_Pow_CB->count(), 130);
+    QCOMPARE(form->Start_Pow_CB->currentIndex(), 0);
+    QCOMPARE(form->Pow, Extended(1));
+    QCOMPARE(form->StatusBar->PanelText(0).toQString(), text("Прошлый поиск забыт."));
+    QVERIFY(!form->Memo->actions().contains(memory->ForgetItem));
+}
+
+// Ctrl+R with nothing to continue changes nothing but the status bar's words.
 void WindowTest::resumeWithNothingRememberedSaysSo()
 {
     QTemporaryDir folder;
     const QString file = memoryFileIn(folder);
     FormFixture form;
     form.runTicksByHand();
-    auto* memory = new TSearchMemory(form.form(), file);
+    new TSearchMemory(form.form(), file);
     QCOMPARE(form.log().size(), 1);
-    memory->Resume();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(&form.form()));
+    QTest::keyClick(&form.form(), Qt::Key_R, Qt::ControlModifier);
     QVERIFY(!form->Started);
     QCOMPARE(form->StatusBar->PanelText(0).toQString(), text("Нечего продолжать: прошлый поиск не запомнен."));
-
-    click(form->Button1);
-    form->Pow = 150;
-    click(form->Button1);
-    QCOMPARE(form->Start_Pow_CB->count(), 131);
-    click(form->Button1);
-    form->Pow = 40;
-    click(form->Button1);
-    QCOMPARE(form->Start_Pow_CB->count(), 130);
-    QVERIFY(!memory->Offered());
+    QVERIFY(!QFileInfo::exists(file));
 }
 
 void WindowTest::stopAndVerdictsRememberOnlyPastTheList_data()
@@ -1216,18 +1273,19 @@ void WindowTest::stopAndVerdictsRememberOnlyPastTheList_data()
     QTest::addColumn<bool>("wasRemembered");
     QTest::addColumn<int>("remembered"); // 0: the file holds no place
     QTest::addColumn<bool>("fileMade");
-    QTest::newRow("stop past the list") << 0 << 140 << false << 140 << true;
-    QTest::newRow("stop at the list's last") << 0 << 130 << false << 0 << false;
-    QTest::newRow("stop within the list forgets") << 0 << 40 << true << 0 << true;
-    QTest::newRow("verdict past the list") << 150 << 0 << false << 151 << true;
-    QTest::newRow("verdict within the list") << 100 << 0 << false << 0 << false;
-    QTest::newRow("two verdicts at once: the file is written once") << -160 << 0 << false << 161 << true;
-    QTest::newRow("close while searching past the list") << 0 << -200 << false << 200 << true;
+    QTest::addColumn<int>("offers"); // the items the next window offers
+    QTest::newRow("stop past the list") << 0 << 140 << false << 140 << true << 1;
+    QTest::newRow("stop at the list's last") << 0 << 130 << false << 0 << false << 0;
+    QTest::newRow("stop within the list keeps the place") << 0 << 40 << true << 300 << true << 1;
+    QTest::newRow("stop below the place") << 0 << 200 << true << 200 << true << 2;
+    QTest::newRow("verdict past the list") << 150 << 0 << false << 151 << true << 1;
+    QTest::newRow("verdict within the list") << 100 << 0 << false << 0 << false << 0;
+    QTest::newRow("two verdicts at once: the latest is written too") << -160 << 0 << false << 162 << true << 1;
+    QTest::newRow("close while searching past the list") << 0 << -200 << false << 200 << true << 1;
 }
 
-// Stop and close tell where the search was; a verdict tells the next exponent, at
-// most one write each few seconds, so a crash loses at most the passes of those
-// seconds and the running one. Nothing a user did not cause is written.
+// Stop and close tell where the search was; a verdict tells the next exponent.
+// Nothing a user did not cause is written.
 void WindowTest::stopAndVerdictsRememberOnlyPastTheList()
 {
     QFETCH(int, verdictOf);
@@ -1235,6 +1293,7 @@ void WindowTest::stopAndVerdictsRememberOnlyPastTheList()
     QFETCH(bool, wasRemembered);
     QFETCH(int, remembered);
     QFETCH(bool, fileMade);
+    QFETCH(int, offers);
     QTemporaryDir folder;
     const QString file = memoryFileIn(folder);
     if (wasRemembered) remember(file, 300, 1);
@@ -1262,7 +1321,58 @@ void WindowTest::stopAndVerdictsRememberOnlyPastTheList()
 
     FormFixture next;
     new TSearchMemory(next.form(), file);
-    QCOMPARE(next->Start_Pow_CB->count(), remembered > 130 ? 131 : 130);
+    QCOMPARE(next->Start_Pow_CB->count(), 130 + offers);
+}
+
+// Verdicts past the list write at most once an interval, and the latest place is
+// written at its end: the file and the list's item follow the running pass.
+void WindowTest::verdictPlacesFollowTheSearch()
+{
+    QTemporaryDir folder;
+    const QString file = memoryFileIn(folder);
+    FormFixture form;
+    form.runTicksByHand();
+    new TSearchMemory(form.form(), file);
+    click(form->Button1);
+    for (const int n : {150, 151, 152}) emit form->PassVerdict(PassResult{n, false, 3, 9, 0.5});
+    QVERIFY(rememberedIn(file) == std::pair(151, 1));
+    QTRY_VERIFY_WITH_TIMEOUT(rememberedIn(file) == std::pair(153, 1), 4 * TSearchMemory::kVerdictWriteInterval);
+    QCOMPARE(form->Start_Pow_CB->itemText(130), QStringLiteral("153"));
+    form->Pow = 153;
+    click(form->Button1);
+    QVERIFY(rememberedIn(file) == std::pair(153, 1));
+}
+
+// A file its owner may not write is the user's wish: its place is offered, and
+// neither a stop nor Forget changes it; each says so.
+void WindowTest::readOnlyMemoryIsOfferedAndKept()
+{
+    QTemporaryDir folder;
+    const QString file = memoryFileIn(folder);
+    remember(file, 300, 1);
+    QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    QFile original(file);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    const QByteArray content = original.readAll();
+    original.close();
+
+    FormFixture form;
+    form.runTicksByHand();
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("cannot be (read|written)")));
+    auto* memory = new TSearchMemory(form.form(), file);
+    QCOMPARE(memory->Offered().size(), std::size_t{1});
+    QCOMPARE(form->Start_Pow_CB->itemText(130), QStringLiteral("300"));
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^orvalis: .* is read-only; .* this search's is not$")));
+    click(form->Button1);
+    form->Pow = 170;
+    click(form->Button1);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^orvalis: .* is read-only; the places it holds are kept as they are$")));
+    memory->Forget();
+    QCOMPARE(form->StatusBar->PanelText(0).toQString(), text("Прошлый поиск не забыт: файл только для чтения."));
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    QCOMPARE(original.readAll(), content);
+    QCOMPARE(form->Start_Pow_CB->itemText(130), QStringLiteral("300"));
 }
 
 // A stop signal in the middle of a long pass closes the window as its close box
@@ -1301,6 +1411,10 @@ void WindowTest::badMemoryFileChangesNothingButTheResume_data()
     QTest::newRow("exponent not a number") << "file" << QByteArray("[LastSearch]\nExponent=abc\nWorkers=1\n");
     QTest::newRow("exponent too high") << "file" << QByteArray("[LastSearch]\nExponent=99999999999\nWorkers=1\n");
     QTest::newRow("no workers") << "file" << QByteArray("[LastSearch]\nExponent=200\nWorkers=0\n");
+    QTest::newRow("text") << "file" << QByteArray("Exponent 200, two workers\n");
+    QTest::newRow("random bytes") << "file" << QByteArray("\x8f\x02\xff=\x11\n\xc3[\x7f", 9);
+    QTest::newRow("NULs") << "file" << QByteArray(64, '\0');
+    QTest::newRow("a place given twice") << "file" << QByteArray("[LastSearch]\nExponent=200\nExponent=300\nWorkers=1\n");
     QTest::newRow("too large") << "file" << QByteArray("[LastSearch]\nExponent=200\nWorkers=1\n") + QByteArray(5000, ';');
     QTest::newRow("a link") << "link" << QByteArray("[LastSearch]\nExponent=200\nWorkers=1\n");
     QTest::newRow("a FIFO") << "fifo" << QByteArray();
@@ -1331,14 +1445,16 @@ void WindowTest::badMemoryFileChangesNothingButTheResume()
     form.runTicksByHand();
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^orvalis: the remembered search in .*")));
     auto* memory = new TSearchMemory(form.form(), file);
-    QVERIFY(!memory->Offered());
+    QVERIFY(memory->Offered().empty());
     QCOMPARE(form->Start_Pow_CB->count(), 130);
     QCOMPARE(form->Start_Pow_CB->currentText(), QStringLiteral("3"));
     QCOMPARE(form.log().size(), 1);
 
     // A write that fails says why once, a cause the read did not say.
     if (kind == QLatin1String("folder"))
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^orvalis: .* cannot be replaced; the place is not kept$")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^orvalis: .* cannot be written .*; the place is not kept$")));
+    else
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("cannot be written")));
     click(form->Button1);
     form->Pow = 170;
     click(form->Button1);

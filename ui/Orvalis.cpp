@@ -111,11 +111,11 @@ void TMainForm::CreateControls()
     // Return and Enter press the focused button, as Space does.
     Button1->setAutoDefault(true);
 
-    // Tab follows the screen from top to bottom: the workers, the exponent, the
-    // button, then the log above them.
-    setTabOrder(Cores_CB, Start_Pow_CB);
-    setTabOrder(Start_Pow_CB, Button1);
-    setTabOrder(Button1, Memo);
+    // Tab goes from the log to the button, the exponent and the workers, then round
+    // to the log.
+    setTabOrder(Memo, Button1);
+    setTabOrder(Button1, Start_Pow_CB);
+    setTabOrder(Start_Pow_CB, Cores_CB);
 
     setMinimumSize(kMinimumClientSize);
     SetDesignPosition({580, 379});

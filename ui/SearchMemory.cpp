@@ -1,35 +1,16 @@
-// The remembered place: read once at launch, written at a stop, a close of a running
-// search, and each verdict past the exponent list's end.
+// The remembered places: read at launch and before each resume, written at a stop,
+// a close of a running search, each verdict past the exponent list's end and its
+// interval's end, and offered in the exponent list and the log's context menu.
 #include "ui/SearchMemory.h"
 
 #include "ui/Orvalis.h"
 
 #include <QAction>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSettings>
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <memory>
 #include <utility>
-
-namespace {
-
-const QString kExponentKey = QStringLiteral("LastSearch/Exponent");
-const QString kWorkersKey = QStringLiteral("LastSearch/Workers");
-const QString kGroup = QStringLiteral("LastSearch");
-
-std::optional<int> wholeIn(const QVariant& value, int lowest, int highest)
-{
-    bool ok = false;
-    const int number = value.toString().toInt(&ok);
-    if (!ok || number < lowest || number > highest) return std::nullopt;
-    return number;
-}
-
-} // namespace
 
 QString TSearchMemory::UserFile()
 {
@@ -37,97 +18,124 @@ QString TSearchMemory::UserFile()
         .filePath(QStringLiteral("orvalis/orvalis.conf"));
 }
 
-TSearchMemory::TSearchMemory(TMainForm& form, QString file) : QObject(&form), form_(form), file_(std::move(file))
+TSearchMemory::TSearchMemory(TMainForm& form, QString file)
+    : QObject(&form), form_(form), file_(std::move(file)), firstOfferedIndex_(form.Start_Pow_CB->count())
 {
     ResumeItem = new QAction(this);
     ResumeItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    ResumeLastStopItem = new QAction(this);
+    ForgetItem = new QAction(("Забыть прошлый поиск"_a).toQString(), this);
+    // The shortcut answers with nothing offered too, to say so.
+    form_.addAction(ResumeItem);
     connect(ResumeItem, &QAction::triggered, this, &TSearchMemory::Resume);
+    connect(ResumeLastStopItem, &QAction::triggered, this, &TSearchMemory::ResumeLastStop);
+    connect(ForgetItem, &QAction::triggered, this, &TSearchMemory::Forget);
     connect(form_.Start_Pow_CB, &QComboBox::activated, this, &TSearchMemory::OfferedItemPicked);
     connect(&form_, &TMainForm::SearchLeft, this, &TSearchMemory::SearchLeft);
     connect(&form_, &TMainForm::PassVerdict, this, [this](const PassResult& result) { VerdictShown(result.n); });
+    pendingTimer_.setSingleShot(true);
+    connect(&pendingTimer_, &QTimer::timeout, this, &TSearchMemory::WritePending);
     Refresh();
-    if (offered_)
-        form_.Memo->AddLine("Можно продолжить прошлый поиск с n = "_a + IntToStr(offered_->exponent) + ", потоков: "_a
-                            + IntToStr(offered_->workers) + ": Ctrl+R."_a);
+    if (offered_.empty()) return;
+    AnsiString line = "Можно продолжить прошлый поиск с n = "_a + IntToStr(offered_[0].exponent) + ", потоков: "_a
+                      + IntToStr(offered_[0].workers) + ": Ctrl+R"_a;
+    if (offered_.size() > 1)
+        line += "; последний остановился на n = "_a + IntToStr(offered_[1].exponent) + ", потоков: "_a
+                + IntToStr(offered_[1].workers);
+    form_.Memo->AddLine(line + "."_a);
 }
 
-// The offer follows the file.
+TSearchMemory::~TSearchMemory()
+{
+    if (pending_) Reached(*pending_);
+}
+
+// The file's places, each cause of not reading it said once.
+TSearchMemoryFile::Places TSearchMemory::Read()
+{
+    const TSearchMemoryFile::Reading reading = file_.Read(static_cast<int>(kMaxWorkers));
+    switch (reading.state) {
+    case TSearchMemoryFile::State::Absent:
+    case TSearchMemoryFile::State::Read:
+        break;
+    case TSearchMemoryFile::State::NotRegular:
+        Warn(QStringLiteral("is not a small regular file; it is ignored, and the next place written replaces it"));
+        break;
+    case TSearchMemoryFile::State::Unreadable:
+        Warn(QStringLiteral("cannot be read (%1); it is ignored").arg(reading.error));
+        break;
+    case TSearchMemoryFile::State::Junk:
+        Warn(QStringLiteral("holds no valid place; it is ignored, and the next place written replaces it"));
+        break;
+    }
+    return reading.places;
+}
+
+// The offer follows the file: its places past the list, the furthest first, and the
+// last stop where it differs; workers past this machine's processors are cut to
+// their number.
 void TSearchMemory::Refresh()
 {
-    if (const std::optional<Place> place = Read())
-        Offer(*place);
-    else
-        Withdraw();
+    const TSearchMemoryFile::Places places = Read();
+    std::vector<Place> offered;
+    for (const auto& place : {places.furthest, places.last}) {
+        if (!place || place->exponent <= TMainForm::kHighestStartExponent) continue;
+        if (!offered.empty() && offered.front().exponent == place->exponent) continue;
+        offered.push_back({place->exponent, std::min(place->workers, static_cast<int>(form_.Cores_In_System))});
+    }
+    Offer(std::move(offered));
 }
 
-bool TSearchMemory::FileIsOurs() const
+void TSearchMemory::Offer(std::vector<Place> places)
 {
-    const QFileInfo info(file_);
-    return !info.isSymLink() && info.isFile() && info.size() <= kLargestFile;
+    ShowOfferedItems(places);
+    offered_ = std::move(places);
+    const bool any = !offered_.empty();
+    if (any)
+        ResumeItem->setText(("Продолжить прошлый поиск с n = "_a + IntToStr(offered_[0].exponent) + ", потоков: "_a
+                             + IntToStr(offered_[0].workers))
+                                .toQString());
+    if (offered_.size() > 1)
+        ResumeLastStopItem->setText(("Продолжить последний поиск с n = "_a + IntToStr(offered_[1].exponent)
+                                     + ", потоков: "_a + IntToStr(offered_[1].workers))
+                                        .toQString());
+    for (QAction* item : {ResumeItem, ResumeLastStopItem, ForgetItem}) form_.Memo->removeAction(item);
+    if (any) form_.Memo->addAction(ResumeItem);
+    if (offered_.size() > 1) form_.Memo->addAction(ResumeLastStopItem);
+    if (any) form_.Memo->addAction(ForgetItem);
 }
 
-// A place within the list needs no offer; workers past this machine's processors
-// are cut to their number.
-std::optional<TSearchMemory::Place> TSearchMemory::Read()
+// The offered items are changed in place, so a chosen one stays chosen; where the
+// chosen one goes, the last one left is chosen, or the list's first.
+void TSearchMemory::ShowOfferedItems(const std::vector<Place>& places)
 {
-    if (!QFileInfo::exists(file_) && !QFileInfo(file_).isSymLink()) return std::nullopt;
-    if (!FileIsOurs()) {
-        Warn(QStringLiteral("is not a small regular file; it is not read"));
-        return std::nullopt;
-    }
-    const QSettings settings(file_, QSettings::IniFormat);
-    if (settings.status() != QSettings::NoError) {
-        Warn(QStringLiteral("cannot be read; it is not obeyed"));
-        return std::nullopt;
-    }
-    if (!settings.contains(kExponentKey)) return std::nullopt;
-    const std::optional<int> exponent = wholeIn(settings.value(kExponentKey), 1, kHighestExponent);
-    const std::optional<int> workers = wholeIn(settings.value(kWorkersKey), 1, static_cast<int>(kMaxWorkers));
-    if (!exponent || !workers) {
-        Warn(QStringLiteral("holds no valid place of the last search; it is not obeyed"));
-        return std::nullopt;
-    }
-    if (*exponent <= TMainForm::kHighestStartExponent) return std::nullopt;
-    return Place{*exponent, std::min(*workers, static_cast<int>(form_.Cores_In_System))};
-}
-
-void TSearchMemory::Offer(const Place& place)
-{
-    offered_ = place;
     TComboBox& list = *form_.Start_Pow_CB;
-    if (offeredIndex_ < 0) {
-        list.AddItem(IntToStr(place.exponent));
-        offeredIndex_ = list.count() - 1;
-    } else {
-        list.setItemText(offeredIndex_, IntToStr(place.exponent).toQString());
+    const int chosen = list.currentIndex();
+    const int shown = static_cast<int>(places.size());
+    for (int i = 0; i < shown; ++i) {
+        const int index = firstOfferedIndex_ + i;
+        const QString exponent = QString::number(places[i].exponent);
+        if (index < list.count())
+            list.setItemText(index, exponent);
+        else
+            list.addItem(exponent);
+        const AnsiString where = i == 0 ? "Здесь остановился прошлый поиск, потоков: "_a
+                                        : "Здесь остановился последний поиск, потоков: "_a;
+        list.setItemData(index,
+                         (where + IntToStr(places[i].workers) + (i == 0 ? "; Ctrl+R продолжает его"_a : ""_a)).toQString(),
+                         Qt::ToolTipRole);
     }
-    const QString where = ("Здесь остановился прошлый поиск, потоков: "_a + IntToStr(place.workers)
-                           + "; Ctrl+R продолжает его"_a).toQString();
-    list.setItemData(offeredIndex_, where, Qt::ToolTipRole);
-    ResumeItem->setText(("Продолжить прошлый поиск с n = "_a + IntToStr(place.exponent) + ", потоков: "_a
-                         + IntToStr(place.workers))
-                            .toQString());
-    form_.Memo->addAction(ResumeItem);
-}
-
-// The offered item goes; were it chosen, the list's first item takes its place.
-void TSearchMemory::Withdraw()
-{
-    offered_.reset();
-    form_.Memo->removeAction(ResumeItem);
-    if (offeredIndex_ < 0) return;
-    TComboBox& list = *form_.Start_Pow_CB;
-    const bool chosen = list.currentIndex() == offeredIndex_;
-    if (chosen) list.SetItemIndex(0);
-    list.removeItem(offeredIndex_);
-    offeredIndex_ = -1;
-    if (chosen && !form_.Started) form_.Start_Pow_CBChange(form_.Start_Pow_CB);
+    while (list.count() > firstOfferedIndex_ + shown) list.removeItem(list.count() - 1);
+    if (chosen < list.count()) return;
+    list.SetItemIndex(shown > 0 ? list.count() - 1 : 0);
+    if (!form_.Started) form_.Start_Pow_CBChange(form_.Start_Pow_CB);
 }
 
 void TSearchMemory::OfferedItemPicked(int index)
 {
-    if (!offered_ || index != offeredIndex_) return;
-    form_.Cores_CB->SetItemIndex(offered_->workers - 1);
+    const int offer = index - firstOfferedIndex_;
+    if (offer < 0 || offer >= static_cast<int>(offered_.size())) return;
+    form_.Cores_CB->SetItemIndex(offered_[offer].workers - 1);
     form_.Cores_CBChange(form_.Cores_CB);
 }
 
@@ -135,60 +143,95 @@ void TSearchMemory::Resume()
 {
     if (form_.Started) return;
     Refresh();
-    if (!offered_) {
+    ResumeAt(0);
+}
+
+void TSearchMemory::ResumeLastStop()
+{
+    if (form_.Started) return;
+    Refresh();
+    ResumeAt(1);
+}
+
+void TSearchMemory::ResumeAt(std::size_t offer)
+{
+    if (offer >= offered_.size()) {
         form_.StatusBar->SetPanelText(0, "Нечего продолжать: прошлый поиск не запомнен."_a);
         return;
     }
-    form_.Start_Pow_CB->SetItemIndex(offeredIndex_);
+    const int index = firstOfferedIndex_ + static_cast<int>(offer);
+    form_.Start_Pow_CB->SetItemIndex(index);
     form_.Start_Pow_CBChange(form_.Start_Pow_CB);
-    OfferedItemPicked(offeredIndex_);
+    OfferedItemPicked(index);
     form_.Button1Click(form_.Button1);
 }
 
-// The next exponent is where the search goes on.
+void TSearchMemory::Forget()
+{
+    pendingTimer_.stop();
+    pending_.reset();
+    if (file_.Read(static_cast<int>(kMaxWorkers)).readOnly) {
+        Warn(QStringLiteral("is read-only; the places it holds are kept as they are"));
+        form_.StatusBar->SetPanelText(0, "Прошлый поиск не забыт: файл только для чтения."_a);
+        return;
+    }
+    if (Write({})) form_.StatusBar->SetPanelText(0, "Прошлый поиск забыт."_a);
+    Refresh();
+}
+
+// The next exponent is where the search goes on; within an interval of the last
+// write only the latest such place waits, for the interval's end.
 void TSearchMemory::VerdictShown(int exponent)
 {
     if (exponent + 1 <= TMainForm::kHighestStartExponent) return;
-    if (sinceVerdictWrite_.isValid() && !sinceVerdictWrite_.hasExpired(kVerdictWriteInterval)) return;
+    pending_ = Place{exponent + 1, form_.Cores_Count};
+    if (!sinceVerdictWrite_.isValid() || sinceVerdictWrite_.hasExpired(kVerdictWriteInterval))
+        WritePending();
+    else if (!pendingTimer_.isActive())
+        pendingTimer_.start(static_cast<int>(kVerdictWriteInterval - sinceVerdictWrite_.elapsed()));
+}
+
+void TSearchMemory::WritePending()
+{
+    pendingTimer_.stop();
+    if (!pending_) return;
+    const Place place = *pending_;
+    pending_.reset();
     sinceVerdictWrite_.start();
-    Write(Place{exponent + 1, form_.Cores_Count});
+    Reached(place);
     Refresh();
 }
 
-// A stop within the list forgets the place: the list can start that search again.
+// A stop within the list changes nothing: the list can start that search again.
 void TSearchMemory::SearchLeft(int exponent)
 {
-    if (exponent > TMainForm::kHighestStartExponent)
-        Write(Place{exponent, form_.Cores_Count});
-    else
-        Write(std::nullopt);
+    pendingTimer_.stop();
+    pending_.reset();
+    if (exponent <= TMainForm::kHighestStartExponent) return;
+    Reached(Place{exponent, form_.Cores_Count});
     Refresh();
 }
 
-// Nothing to forget leaves no file behind; a file not ours is replaced.
-void TSearchMemory::Write(std::optional<Place> place)
+// The file's places with place reached, written back; another instance's places
+// are kept as the rule keeps them.
+bool TSearchMemory::Reached(const Place& place)
 {
-    const bool present = QFileInfo::exists(file_) || QFileInfo(file_).isSymLink();
-    if (!place && !present) return;
-    if (present && !FileIsOurs() && !QFile::remove(file_)) {
-        Warn(QStringLiteral("is not a small regular file and cannot be replaced; the place is not kept"));
-        return;
+    const TSearchMemoryFile::Reading reading = file_.Read(static_cast<int>(kMaxWorkers));
+    if (reading.readOnly) {
+        Warn(QStringLiteral("is read-only; the places it holds are kept as they are, and this search's is not"));
+        return false;
     }
-    auto settings = std::make_unique<QSettings>(file_, QSettings::IniFormat);
-    if (settings->status() == QSettings::FormatError) { // a file that cannot be read is replaced
-        settings.reset();
-        QFile::remove(file_);
-        settings = std::make_unique<QSettings>(file_, QSettings::IniFormat);
-    }
-    if (place) {
-        settings->setValue(kExponentKey, place->exponent);
-        settings->setValue(kWorkersKey, place->workers);
-    } else {
-        settings->remove(kGroup);
-    }
-    settings->sync();
-    if (settings->status() != QSettings::NoError)
-        Warn(QStringLiteral("cannot be written; the place is not kept"));
+    TSearchMemoryFile::Places places =
+        reading.state == TSearchMemoryFile::State::Read ? reading.places : TSearchMemoryFile::Places{};
+    places.Reached(place);
+    return Write(places);
+}
+
+bool TSearchMemory::Write(const TSearchMemoryFile::Places& places)
+{
+    const TSearchMemoryFile::Writing writing = file_.Write(places);
+    if (!writing.done) Warn(QStringLiteral("cannot be written (%1); the place is not kept").arg(writing.error));
+    return writing.done;
 }
 
 // Once a run for each cause: the search goes on as it would without the file.
@@ -197,5 +240,5 @@ void TSearchMemory::Warn(const QString& what)
     if (told_.contains(what)) return;
     told_.insert(what);
     qWarning().noquote() << QStringLiteral("orvalis: the remembered search in %1 %2")
-                                .arg(QDir::toNativeSeparators(file_), what);
+                                .arg(QDir::toNativeSeparators(file_.Name()), what);
 }

@@ -31,6 +31,7 @@
 #include <optional>
 #include <utility>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -520,10 +521,13 @@ void WindowTest::savingTheLogWritesItAsShown_data()
     QTest::addColumn<QString>("existing"); // "file", "folder" or nothing
     QTest::addColumn<bool>("throughTheMenu");
     QTest::addColumn<bool>("saved");
-    QTest::newRow("a new file, chosen in the dialog") << "log.txt" << QString() << true << true;
-    QTest::newRow("over an existing file") << "log.txt" << "file" << false << true;
-    QTest::newRow("in a folder that does not exist") << "missing/log.txt" << QString() << false << false;
-    QTest::newRow("onto a folder") << "log.txt" << "folder" << false << false;
+    QTest::addColumn<bool>("diskFull"); // the file size limit stands for a full disk
+    QTest::newRow("a new file, chosen in the dialog") << "log.txt" << QString() << true << true << false;
+    QTest::newRow("over an existing file") << "log.txt" << "file" << false << true << false;
+    QTest::newRow("in a folder that does not exist") << "missing/log.txt" << QString() << false << false << false;
+    QTest::newRow("onto a folder") << "log.txt" << "folder" << false << false << false;
+    QTest::newRow("over an existing file, the disk full") << "log.txt" << "file" << false << false << true;
+    QTest::newRow("a new file, the disk full") << "log.txt" << QString() << false << false << true;
 }
 
 void WindowTest::savingTheLogWritesItAsShown()
@@ -532,6 +536,7 @@ void WindowTest::savingTheLogWritesItAsShown()
     QFETCH(QString, existing);
     QFETCH(bool, throughTheMenu);
     QFETCH(bool, saved);
+    QFETCH(bool, diskFull);
 
     Watchdog watchdog("saving the log");
     QTemporaryDir folder;
@@ -554,6 +559,16 @@ void WindowTest::savingTheLogWritesItAsShown()
         QAction* item = openContextMenuItem(*form->Memo, text("Сохранить журнал…"));
         QVERIFY(item);
         item->trigger();
+    } else if (diskFull) {
+        // Writes past 16 bytes fail with EFBIG, as they fail with ENOSPC on a full disk.
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &limit), 0);
+        const rlimit full{16, limit.rlim_max};
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &full), 0);
+        form->SaveLog(path);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        std::signal(SIGXFSZ, previous);
     } else {
         form->SaveLog(path);
     }
@@ -568,11 +583,17 @@ void WindowTest::savingTheLogWritesItAsShown()
     QVERIFY(box.seen);
     QCOMPARE(box.icon, QMessageBox::Critical);
     QVERIFY2(box.message.contains(path), qPrintable(box.message));
-    if (existing == QStringLiteral("folder"))
+    if (existing == QStringLiteral("folder")) {
         QVERIFY(QFileInfo(path).isDir() && QDir(path).isEmpty());
-    else
+    } else if (existing == QStringLiteral("file")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+    } else {
         QVERIFY(!QFileInfo::exists(path));
-    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+             existing == QStringLiteral("file") ? QStringList{name} : QStringList());
 }
 
 void WindowTest::qtTextsSpeakRussian()

@@ -8,6 +8,7 @@
 #include "ui/Orvalis.h"
 
 #include "platform/Exception.h"
+#include "platform/WholeFileWrite.h"
 #include "search/OrvalisThread.h"
 #include "ui/PassTooltips.h"
 #include "ui/PassWaitDisplay.h"
@@ -22,7 +23,6 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QShortcut>
 
 // The window's icon is compiled into the core library; a static library's
@@ -182,12 +182,11 @@ void TMainForm::SaveLog(const QString& fileName)
 {
     QString text;
     for (const QString& line : Memo->Lines()) text += line + QLatin1Char('\n');
-    const QByteArray bytes = text.toUtf8();
-    QSaveFile file(fileName);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) return;
+    QString error;
+    if (WriteWholeFile(fileName, text.toUtf8(), error)) return;
     QMessageBox::critical(this, windowTitle(),
                           "Не удалось сохранить журнал в файл «"_a.toQString() + QDir::toNativeSeparators(fileName)
-                              + "»: "_a.toQString() + file.errorString());
+                              + "»: "_a.toQString() + error);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)

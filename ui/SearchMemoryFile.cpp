@@ -3,11 +3,12 @@
 // file only once it is complete.
 #include "ui/SearchMemoryFile.h"
 
+#include "platform/WholeFileWrite.h"
+
 #include <QByteArrayList>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
@@ -178,14 +179,7 @@ TSearchMemoryFile::Writing TSearchMemoryFile::Replace(const Places& places) cons
     QByteArray text;
     if (places.furthest) text += sectionText(kFurthestSection, *places.furthest);
     if (places.last) text += (text.isEmpty() ? "" : "\n") + sectionText(kLastSection, *places.last);
-    QSaveFile saved(file_);
-    saved.setDirectWriteFallback(false);
-    if (!saved.open(QIODevice::WriteOnly)) return {false, saved.errorString()};
-    if (saved.write(text) != text.size()) {
-        const QString error = saved.errorString();
-        saved.cancelWriting();
-        return {false, error};
-    }
-    if (!saved.commit()) return {false, saved.errorString()};
+    QString error;
+    if (!WriteWholeFile(file_, text, error)) return {false, error};
     return {true, {}};
 }

@@ -5,8 +5,11 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -29,6 +32,38 @@ constexpr Need kNeeds[] = {
     {RLIMIT_NPROC, 128, "processes", "-u", 1, ""},
 };
 
+// The refusal is put together in static storage and written with write(2): under
+// a small stack limit stdio's unbuffered standard error would take kilobytes of
+// stack for its own buffer and crash on the very line that explains.
+class Refusal {
+public:
+    Refusal& operator<<(const char* text)
+    {
+        const std::size_t length = std::min(std::strlen(text), sizeof(text_) - length_);
+        std::memcpy(text_ + length_, text, length);
+        length_ += length;
+        return *this;
+    }
+    Refusal& operator<<(unsigned long long number)
+    {
+        length_ = static_cast<std::size_t>(std::to_chars(text_ + length_, text_ + sizeof(text_), number).ptr - text_);
+        return *this;
+    }
+    void Write() const
+    {
+        for (std::size_t written = 0; written < length_;) {
+            const ssize_t step = write(STDERR_FILENO, text_ + written, length_ - written);
+            if (step < 0 && errno == EINTR) continue;
+            if (step <= 0) return;
+            written += static_cast<std::size_t>(step);
+        }
+    }
+
+private:
+    static inline char text_[512];
+    std::size_t length_ = 0;
+};
+
 void Fit(const Need& need, const char* program)
 {
     if (need.resource == RLIMIT_NPROC && geteuid() == 0) return; // the superuser is not held to it
@@ -38,10 +73,13 @@ void Fit(const Need& need, const char* program)
         limit.rlim_cur = need.least;
         if (setrlimit(need.resource, &limit) == 0) return;
     }
-    std::fprintf(stderr, "%s: the limit of the %s (ulimit %s) is %llu%s, below the %llu%s it needs; raise it and start again\n",
-                 program, need.what, need.flag, static_cast<unsigned long long>(limit.rlim_cur / need.unit), need.units,
-                 static_cast<unsigned long long>(need.least / need.unit), need.units);
-    std::exit(kLimitRefused);
+    Refusal refusal;
+    refusal << program << ": the limit of the " << need.what << " (ulimit " << need.flag << ") is "
+            << static_cast<unsigned long long>(limit.rlim_cur / need.unit) << need.units << ", below the "
+            << static_cast<unsigned long long>(need.least / need.unit) << need.units
+            << " it needs; raise it and start again\n";
+    refusal.Write();
+    _exit(kLimitRefused);
 }
 
 } // namespace

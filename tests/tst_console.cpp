@@ -262,6 +262,9 @@ private slots:
     void heldStandardErrorHoldsNeitherSearchNorStop();
     void spansAndClockTimesInEveryLocale_data();
     void spansAndClockTimesInEveryLocale();
+
+private:
+    void refusesOrRuns(int resource, qulonglong soft, qulonglong hard, const QString& refusal);
 };
 
 void ConsoleTest::printsEveryVerdictOfItsRange_data()
@@ -931,17 +934,30 @@ void ConsoleTest::lowLimitsAreRaisedOrRefused_data()
                                   << QStringLiteral("(ulimit -s) is 64 KB, below the 1024 KB");
     QTest::newRow("ulimit -Sn 8, raised") << int(RLIMIT_NOFILE) << 8ULL << 0ULL << QString();
     QTest::newRow("ulimit -Ss 64, raised") << int(RLIMIT_STACK) << 65536ULL << 0ULL << QString();
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // The sanitizers' own start-up needs more stack than these.
+    QTest::newRow("ulimit -s 20") << int(RLIMIT_STACK) << 20480ULL << 20480ULL
+                                  << QStringLiteral("(ulimit -s) is 20 KB, below the 1024 KB");
+    QTest::newRow("ulimit -s 16") << int(RLIMIT_STACK) << 16384ULL << 16384ULL
+                                  << QStringLiteral("(ulimit -s) is 16 KB, below the 1024 KB");
+#endif
 }
 
 // A limit the program needs more of is raised within its hard limit and the run
 // completes; where the hard limit is too low, one line names it, with status 1,
-// never a crash in the toolkit.
+// never a crash in the toolkit or in the line itself (a stack limit, run after run).
 void ConsoleTest::lowLimitsAreRaisedOrRefused()
 {
     QFETCH(int, resource);
     QFETCH(qulonglong, soft);
     QFETCH(qulonglong, hard);
     QFETCH(QString, refusal);
+    const int runs = resource == RLIMIT_STACK && !refusal.isEmpty() ? 20 : 1;
+    for (int run = 0; run < runs; ++run) refusesOrRuns(resource, soft, hard, refusal);
+}
+
+void ConsoleTest::refusesOrRuns(int resource, qulonglong soft, qulonglong hard, const QString& refusal)
+{
     QProcess console;
     console.setChildProcessModifier([resource, soft, hard] {
         rlimit limit{};
@@ -950,7 +966,11 @@ void ConsoleTest::lowLimitsAreRaisedOrRefused()
         if (hard != 0) limit.rlim_max = hard;
         setrlimit(resource, &limit);
     });
-    startConsole(console, {"--from", "3", "--to", "13"});
+    // The stack holds the environment too: the smallest limits get a small one, as
+    // a loader needs to survive them at all.
+    QProcessEnvironment small;
+    small.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    startConsole(console, {"--from", "3", "--to", "13"}, soft < 65536 ? small : withoutDisplay());
     QVERIFY(console.waitForFinished(kGenerousWait));
     QCOMPARE(console.exitStatus(), QProcess::NormalExit);
     const QString error = QString::fromUtf8(console.readAllStandardError());

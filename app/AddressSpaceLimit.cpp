@@ -60,21 +60,45 @@ void FitAddressSpaceLimit(const char* program)
     AllocationReserve::Install(std::string(program) + ": " + OutOfAddressSpace() + "; the program ends\n");
 }
 
-// The least limit: what is mapped now (the program and its libraries, and the
-// reserve once it is), the reserve when it could not be mapped, a stack and its guard page for each thread, and the heap of the start.
-std::optional<std::string> AddressSpaceRefusal(int workers)
+namespace {
+
+// The least limit for this many threads beside the interface thread: what is
+// mapped now (the program and its libraries, and the reserve once it is), the
+// reserve when it could not be mapped, a stack and its guard page for each thread,
+// and the heap of the start; with the limit, or none when either is unknown.
+std::optional<std::pair<unsigned long long, unsigned long long>> LimitAndLeastKb(int threads)
 {
     const std::optional<unsigned long long> limit = AddressSpaceLimitKb();
     const std::optional<unsigned long long> mapped = MappedKb();
     if (!limit || !mapped) return std::nullopt;
     const unsigned long long stackKb = kLimitedStack / kKb + sysconf(_SC_PAGESIZE) / kKb;
     const unsigned long long reserveKb = AllocationReserve::Held() ? 0 : AllocationReserve::kBytes / kKb;
-    const unsigned long long least = *mapped + reserveKb
-                                   + static_cast<unsigned long long>(workers + kOtherThreads) * stackKb + kHeapKb;
-    if (*limit >= least) return std::nullopt;
-    return "the address-space limit of " + std::to_string(*limit) + " kB (ulimit -v) is too low for a search with "
-         + std::to_string(workers) + (workers == 1 ? " worker" : " workers") + ": it needs at least "
-         + std::to_string(least) + " kB";
+    const unsigned long long least = *mapped + reserveKb + static_cast<unsigned long long>(threads) * stackKb + kHeapKb;
+    return std::pair{*limit, least};
+}
+
+std::string TooLow(unsigned long long limit, const std::string& what, unsigned long long least)
+{
+    return "the address-space limit of " + std::to_string(limit) + " kB (ulimit -v) is too low for " + what
+         + ": it needs at least " + std::to_string(least) + " kB";
+}
+
+} // namespace
+
+std::optional<std::string> AddressSpaceRefusal(int workers)
+{
+    const auto limitAndLeast = LimitAndLeastKb(workers + kOtherThreads);
+    if (!limitAndLeast || limitAndLeast->first >= limitAndLeast->second) return std::nullopt;
+    return TooLow(limitAndLeast->first,
+                  "a search with " + std::to_string(workers) + (workers == 1 ? " worker" : " workers"),
+                  limitAndLeast->second);
+}
+
+std::optional<std::string> WindowAddressSpaceRefusal(int paintThreads)
+{
+    const auto limitAndLeast = LimitAndLeastKb(1 + kOtherThreads + paintThreads);
+    if (!limitAndLeast || limitAndLeast->first >= limitAndLeast->second) return std::nullopt;
+    return TooLow(limitAndLeast->first, "the window and a search with 1 worker", limitAndLeast->second);
 }
 
 std::string OutOfAddressSpace()

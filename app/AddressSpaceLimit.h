@@ -29,6 +29,11 @@ void FitAddressSpaceLimit(const char* program);
 // address space the program has mapped so far cannot be read.
 std::optional<std::string> AddressSpaceRefusal(int workers);
 
+// The same for the window, whose toolkit paints with paintThreads threads of its
+// own: a limit too low for them would leave it waiting for a painting thread that
+// could not start.
+std::optional<std::string> WindowAddressSpaceRefusal(int paintThreads);
+
 // That memory ran out under the limit, naming it, for the line that ends a search
 // stopped for it.
 std::string OutOfAddressSpace();

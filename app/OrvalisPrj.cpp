@@ -2,11 +2,13 @@
 // the memory of where its last search stopped, the event loop. Before any of them
 // is made, --help and --version are answered, and a machine without a display is
 // told so and pointed to orvalis-console (Qt would abort there). Exit status: 0 once the window is closed, an error at start-up
-// having been shown in a box; 1 without a display, or where the answer could not
-// be written. Under an address-space limit the process's reservations are
+// having been shown in a box; 1 without a display, where the answer could not be
+// written, or under an address-space limit too low for the window. Under an address-space limit the process's reservations are
 // fitted to it first, and a search is stopped once memory runs out under it.
-// SIGTERM, SIGINT and SIGHUP (a logout, a kill) close the window as its close box
-// does, so a running search ends in order and its place is written; status 0.
+// SIGTERM, SIGINT, SIGHUP, SIGUSR1 and SIGUSR2 (a logout, a kill) close the window
+// as its close box does, so a running search ends in order and its place is
+// written; status 0. SIGPIPE is ignored while the window runs; SIGQUIT keeps its
+// core dump.
 #include "app/AddressSpaceLimit.h"
 #include "app/ProcessEnd.h"
 #include "app/ProcessLimits.h"
@@ -20,7 +22,10 @@
 #include "ui/SearchMemory.h"
 #include "ui/Version.h"
 
+#include <QThread>
+
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -31,9 +36,13 @@ constexpr int kClosed = 0;
 constexpr int kFailed = 1;
 
 // Runs the window until it is closed; the application, going, takes the window
-// and its workers with it.
-void runWindow(int argc, char* argv[], StopSignals& stopSignals)
+// and its workers with it. A limit on the address space too low for the toolkit's
+// painting threads ends the program before anything is painted, in one line.
+int runWindow(int argc, char* argv[], StopSignals& stopSignals)
 {
+    // A reader gone from a pipe the window writes to is an error of that write,
+    // not the end of the search.
+    signal(SIGPIPE, SIG_IGN);
     WindowDisplay::Opening opening;
     TApplication application(argc, argv);
     opening.Done();
@@ -41,6 +50,10 @@ void runWindow(int argc, char* argv[], StopSignals& stopSignals)
         application.Title = AnsiString::fromUtf8(kOrvalisTitle);
         TMainForm* window = nullptr;
         application.CreateForm(&window);
+        if (const auto refusal = WindowAddressSpaceRefusal(QThread::idealThreadCount())) {
+            std::fprintf(stderr, "orvalis: %s; raise it and start again\n", refusal->c_str());
+            return kFailed;
+        }
         MainForm = window; // the workers' way to it
         new TSearchMemory(*window, TSearchMemory::UserFile());
         stopSignals.listen();
@@ -52,6 +65,7 @@ void runWindow(int argc, char* argv[], StopSignals& stopSignals)
     } catch (...) {
         application.ShowException(Exception(AnsiString()));
     }
+    return kClosed;
 }
 
 // A reader that went away ends the program by SIGPIPE, as it ends other commands.
@@ -78,8 +92,7 @@ int runProgram(int argc, char* argv[], StopSignals& stopSignals)
         WindowDisplay::ReportMissing();
         return kFailed;
     }
-    runWindow(argc, argv, stopSignals);
-    return kClosed;
+    return runWindow(argc, argv, stopSignals);
 }
 
 } // namespace

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kStopSignals[] = {SIGHUP, SIGINT, SIGTERM};
+constexpr int kStopSignals[] = {SIGHUP, SIGINT, SIGTERM, SIGUSR1, SIGUSR2};
 
 volatile sig_atomic_t writeEnd = -1;
 // Read by other threads; a lock-free atomic is safe to write from a handler.
@@ -79,6 +79,7 @@ StopSignals::StopSignals()
 
 StopSignals::~StopSignals()
 {
+    delete notifier_; // never left watching a closed descriptor
     setAction(SIG_IGN);
     writeEnd = -1;
     close(pipe_[0]);
@@ -92,9 +93,10 @@ bool StopSignals::Arrived()
 
 void StopSignals::listen()
 {
-    // Owned by the application, so it goes with the event loop it belongs to.
-    auto* notifier = new QSocketNotifier(pipe_[0], QSocketNotifier::Read, QCoreApplication::instance());
-    connect(notifier, &QSocketNotifier::activated, this, &StopSignals::drainPipe);
+    // Owned by the application, so it goes with the event loop it belongs to, or
+    // with this object, whichever goes first.
+    notifier_ = new QSocketNotifier(pipe_[0], QSocketNotifier::Read, QCoreApplication::instance());
+    connect(notifier_, &QSocketNotifier::activated, this, &StopSignals::drainPipe);
 }
 
 void StopSignals::drainPipe()

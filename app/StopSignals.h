@@ -1,4 +1,5 @@
-// SIGINT, SIGTERM and SIGHUP (the terminal closed, a logout, a kill) turned into a
+// SIGINT, SIGTERM, SIGHUP, SIGUSR1 and SIGUSR2 (the terminal closed, a logout, a
+// kill, a job scheduler's warning) turned into a
 // Qt signal on the interface thread, where both programs stop their search in order:
 // the console as «Стоп!» does, the window as its close box does. One of them that is ignored when the program starts stays
 // ignored, as the convention for background jobs and nohup has it.
@@ -19,6 +20,8 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QSocketNotifier>
 
 class StopSignals : public QObject {
     Q_OBJECT
@@ -44,4 +47,5 @@ private:
     void drainPipe();
 
     int pipe_[2] = {-1, -1};
+    QPointer<QSocketNotifier> notifier_;
 };

@@ -477,6 +477,8 @@ void ConsoleTest::stopsMidPassOnSignal_data()
     QTest::newRow("SIGINT before the last exponent") << QList<int>{SIGINT} << beforeTheLast << 0 << 130;
     QTest::newRow("SIGTERM before the last exponent") << QList<int>{SIGTERM} << beforeTheLast << 0 << 143;
     QTest::newRow("SIGHUP before the last exponent") << QList<int>{SIGHUP} << beforeTheLast << 0 << 129;
+    QTest::newRow("SIGUSR1 before the last exponent") << QList<int>{SIGUSR1} << beforeTheLast << 0 << 138;
+    QTest::newRow("SIGUSR2 before the last exponent") << QList<int>{SIGUSR2} << beforeTheLast << 0 << 140;
     QTest::newRow("SIGTERM, then SIGINT during the stop") << QList<int>{SIGTERM, SIGINT} << beforeTheLast << 0 << 143;
     QTest::newRow("SIGINT three times") << QList<int>{SIGINT, SIGINT, SIGINT} << QStringList{} << 0 << 0;
     QTest::newRow("SIGTERM, rows: no row for the stopped pass")
@@ -548,7 +550,7 @@ void ConsoleTest::stopsMidPassOnSignal()
     QProcess console;
     // Whatever this test program inherited, the console starts with the signals' defaults.
     terminal.becomeStandardError(console, [ignoredOnEntry] {
-        for (const int signalNumber : {SIGHUP, SIGINT, SIGTERM}) signal(signalNumber, SIG_DFL);
+        for (const int signalNumber : {SIGHUP, SIGINT, SIGTERM, SIGUSR1, SIGUSR2}) signal(signalNumber, SIG_DFL);
         if (ignoredOnEntry != 0) signal(ignoredOnEntry, SIG_IGN);
     });
     startConsole(console, QStringList{"--from", QString::number(kFirst), "--workers", twoWorkersAtMost()} + options);

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <signal.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -55,6 +56,7 @@ private slots:
     void startsOnAPlatformChosenByName();
     void stopSignalClosesTheWindow_data();
     void stopSignalClosesTheWindow();
+    void lowAddressSpaceEndsInOneLine();
 };
 
 void WindowStartTest::answersHelpAndVersion_data()
@@ -169,10 +171,14 @@ void WindowStartTest::stopSignalClosesTheWindow_data()
     QTest::newRow("SIGHUP") << 0 << QList<int>{SIGHUP};
     QTest::newRow("SIGTERM twice") << 0 << QList<int>{SIGTERM, SIGTERM};
     QTest::newRow("SIGTERM ignored on entry, then SIGINT") << SIGTERM << QList<int>{SIGTERM, SIGINT};
+    QTest::newRow("SIGUSR1") << 0 << QList<int>{SIGUSR1};
+    QTest::newRow("SIGUSR2") << 0 << QList<int>{SIGUSR2};
+    QTest::newRow("SIGPIPE is ignored, then SIGTERM") << SIGPIPE << QList<int>{SIGPIPE, SIGTERM};
 }
 
 // A stop signal closes the window as its close box does: the program ends by
-// itself with status 0, not by the signal; one ignored when it started stays so.
+// itself with status 0, not by the signal; one ignored when it started stays so,
+// and SIGPIPE, left to its default by the parent, ends nothing.
 void WindowStartTest::stopSignalClosesTheWindow()
 {
     QFETCH(int, ignoredOnEntry);
@@ -183,8 +189,8 @@ void WindowStartTest::stopSignalClosesTheWindow()
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
     QProcess window;
     window.setChildProcessModifier([ignoredOnEntry] {
-        for (const int signalNumber : {SIGHUP, SIGINT, SIGTERM}) signal(signalNumber, SIG_DFL);
-        if (ignoredOnEntry != 0) signal(ignoredOnEntry, SIG_IGN);
+        for (const int signalNumber : {SIGHUP, SIGINT, SIGTERM, SIGUSR1, SIGUSR2, SIGPIPE}) signal(signalNumber, SIG_DFL);
+        if (ignoredOnEntry != 0 && ignoredOnEntry != SIGPIPE) signal(ignoredOnEntry, SIG_IGN);
     });
     // The platform's plugin loads after the handlers are in place: signals before
     // main's first line are the system's.
@@ -202,6 +208,34 @@ void WindowStartTest::stopSignalClosesTheWindow()
     QVERIFY(window.waitForFinished(kGenerousWait));
     QCOMPARE(window.exitStatus(), QProcess::NormalExit);
     QCOMPARE(window.exitCode(), 0);
+}
+
+// Under an address-space limit too low for the toolkit's painting threads, the
+// window would wait for ever for a thread that could not start: it ends instead,
+// in one line naming the limit, with status 1, before anything is shown.
+void WindowStartTest::lowAddressSpaceEndsInOneLine()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    QSKIP("the sanitizers' shadow memory takes more address space than such a limit allows");
+#endif
+    QTemporaryDir home;
+    QProcessEnvironment environment = withPlatform(QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+    QProcess window;
+    window.setChildProcessModifier([] {
+        const rlimit limit{110'000 * 1024, 110'000 * 1024};
+        setrlimit(RLIMIT_AS, &limit);
+    });
+    startWindow(window, {}, environment);
+    QVERIFY(window.waitForFinished(kGenerousWait));
+    QCOMPARE(window.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(window.exitCode(), 1);
+    const QString error = QString::fromUtf8(window.readAllStandardError());
+    QVERIFY2(matches(error, QStringLiteral("(^|\\n)orvalis: the address-space limit of 110000 kB \\(ulimit -v\\) is too low "
+                                           "for the window and a search with 1 worker: it needs at least \\d+ kB; "
+                                           "raise it and start again\n$")),
+             qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(WindowStartTest)

@@ -56,10 +56,14 @@ AnsiString ConsoleProgress::text(const std::vector<AnsiString>& outlook) const
     return line;
 }
 
+// Standard output reaches the terminal by a thread of its own, and this line by the
+// relay's: the erase must be on the terminal before a line follows it, or the line
+// could land behind the progress text and be wiped with it.
 void ConsoleProgress::erase()
 {
     if (!shown_) return;
     write(wiping());
+    StandardErrorRelay::Drain(kErasedWithin);
     shown_ = false;
 }
 

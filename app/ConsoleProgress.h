@@ -19,8 +19,9 @@
 // It is redrawn over itself (carriage return, erase to the end of the line, and the
 // rows above when the terminal wrapped it), which only a terminal shows as
 // intended; on a pipe or a file nothing is written, so captured error output holds
-// errors only. Erase it before printing anything else to the same terminal. Where
-// standard error is relayed (StandardErrorRelay), the terminal is the relay's.
+// errors only. Erase it before printing anything else to the same terminal: the
+// erase returns once the terminal has it. Where standard error is relayed
+// (StandardErrorRelay), the terminal is the relay's.
 #pragma once
 
 #include "platform/AnsiString.h"
@@ -29,6 +30,7 @@
 
 #include <QtGlobal>
 
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -38,6 +40,9 @@ class ConsoleProgress {
 public:
     // How the line names what ends a search, for the window's words on a pass's end.
     static const AnsiString kStopWords;
+    // How long erase waits for the erasing to reach a terminal that takes it; one
+    // held (Ctrl-S) is not waited for longer.
+    static constexpr std::chrono::milliseconds kErasedWithin{200};
 
     explicit ConsoleProgress(std::FILE* terminal);
 

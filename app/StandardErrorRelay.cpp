@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr std::chrono::milliseconds kDrainPoll{5};
+constexpr std::chrono::microseconds kDrainPoll{100};
 
 // Set once by Install, read by any thread afterwards.
 std::atomic<int> realError{-1};

@@ -11,6 +11,7 @@
 #include "app/ConsoleApplication.h"
 #include "app/ConsoleCommandLine.h"
 #include "ConsoleProcess.h"
+#include "TerminalScreen.h"
 #include "app/ConsoleOutput.h"
 #include "app/ConsoleProgress.h"
 #include "app/ConsoleRun.h"
@@ -157,9 +158,13 @@ void startConsoleBeyondReach(QProcess& process, const QStringList& arguments, in
 // A terminal for the console's standard error, read from this side.
 class PseudoTerminal {
 public:
-    PseudoTerminal()
+    // width: the columns the terminal tells; 0 tells none.
+    explicit PseudoTerminal(unsigned short width = 0)
     {
-        if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) qFatal("openpty failed");
+        winsize size{};
+        size.ws_row = 24;
+        size.ws_col = width;
+        if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) qFatal("openpty failed");
         fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
     }
     ~PseudoTerminal()
@@ -179,6 +184,16 @@ public:
             close(slave);
             close(master);
             if (alsoInChild) alsoInChild();
+        });
+    }
+    // Makes the terminal the process's standard output and standard error both.
+    void becomeBothOutputs(QProcess& process)
+    {
+        process.setChildProcessModifier([master = master_, slave = slave_] {
+            dup2(slave, STDOUT_FILENO);
+            dup2(slave, STDERR_FILENO);
+            close(slave);
+            close(master);
         });
     }
     // This side keeps only the master, so the terminal closes when the process ends.
@@ -241,6 +256,8 @@ private slots:
     void endsBeforeAPassBeyondReach();
     void passNeedingAMissingChildSaysWhy();
     void progressLineSaysAPassCannotEnd();
+    void progressLineNeverGluesToALine_data();
+    void progressLineNeverGluesToALine();
     void hostileRecordsAreToldAndReplaced();
     void unwritableOutputEndsTheRun_data();
     void unwritableOutputEndsTheRun();
@@ -749,6 +766,50 @@ void ConsoleTest::progressLineSaysAPassCannotEnd()
     QCOMPARE(console.exitCode(), 0);
     const QStringList lines = outputLines(console);
     QCOMPARE(lines.value(lines.size() - 1), text("Поиск прерван!"));
+}
+
+void ConsoleTest::progressLineNeverGluesToALine_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QStringList>("format");
+    QTest::newRow("40 columns: the line wider than the terminal") << 40 << QStringList{};
+    QTest::newRow("80 columns") << 80 << QStringList{};
+    QTest::newRow("200 columns") << 200 << QStringList{};
+    QTest::newRow("80 columns, rows") << 80 << QStringList{"--format", "tsv"};
+}
+
+// The log and the progress line on one terminal, as a user runs the console: once
+// the run is over the screen holds the log's lines and nothing else, whole, at any
+// width, run after run; the progress line is erased before any line is written.
+void ConsoleTest::progressLineNeverGluesToALine()
+{
+    QFETCH(int, width);
+    QFETCH(QStringList, format);
+    const QStringList arguments = QStringList{"--from", "168", "--to", "184", "--workers", twoWorkersAtMost()} + format;
+    const auto withoutTimes = [](QStringList lines) {
+        static const QRegularExpression time(QStringLiteral("\\d\\d:\\d\\d:\\d\\d|\\t\\d+\\.\\d+$"));
+        for (QString& line : lines) line.replace(time, QStringLiteral("T"));
+        return lines;
+    };
+    QProcess piped;
+    startConsole(piped, arguments);
+    QVERIFY(piped.waitForFinished(kGenerousWait));
+    const QStringList expected = withoutTimes(outputLines(piped));
+    for (int run = 0; run < 3; ++run) {
+        PseudoTerminal terminal(static_cast<unsigned short>(width));
+        QProcess console;
+        terminal.becomeBothOutputs(console);
+        startConsole(console, arguments);
+        QVERIFY(console.waitForStarted(kGenerousWait));
+        terminal.closeSlave();
+        QVERIFY(console.waitForFinished(kGenerousWait));
+        QCOMPARE(console.exitCode(), 0);
+        const QByteArray received = terminal.received();
+        QVERIFY2(received.contains(text("Прошло: ").toUtf8()), "no progress line was shown");
+        TerminalScreen screen(width);
+        screen.Feed(received);
+        QCOMPARE(withoutTimes(screen.Lines()), expected);
+    }
 }
 
 // A record whose exponent would make a number of gigabytes, and a FIFO, in the

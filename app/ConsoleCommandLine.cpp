@@ -14,10 +14,11 @@ const std::string kWorkers = "--workers";
 const std::string kTo = "--to";
 const std::string kFormat = "--format";
 
-const std::array<std::pair<std::string, ConsoleCommandLine::Format>, 3> kFormats{{
+const std::array<std::pair<std::string, ConsoleCommandLine::Format>, 4> kFormats{{
     {"text", ConsoleCommandLine::Format::Text},
     {"tsv", ConsoleCommandLine::Format::Tsv},
     {"json", ConsoleCommandLine::Format::Json},
+    {"jsonl", ConsoleCommandLine::Format::JsonLines},
 }};
 
 bool takesValue(const std::string& name)
@@ -108,7 +109,7 @@ void ConsoleCommandLine::checkFormat(const ValueTexts& texts)
             format_ = format;
             return;
         }
-    refuse(kFormat + " takes text, tsv or json, got " + quoted(given->second));
+    refuse(kFormat + " takes text, tsv, json or jsonl, got " + quoted(given->second));
 }
 
 void ConsoleCommandLine::refuse(const std::string& why)
@@ -151,7 +152,7 @@ std::string ConsoleCommandLine::usage() const
 {
     using std::to_string;
     const std::string processors = to_string(processorCount_);
-    return "Usage: orvalis-console [--from N] [--to M] [--workers K] [--format text|tsv|json]\n"
+    return "Usage: orvalis-console [--from N] [--to M] [--workers K] [--format text|tsv|json|jsonl]\n"
            "Searches for even perfect numbers 2^(n-1)*(2^n - 1) by trial division of 2^n - 1,\n"
            "from n = N upwards, and prints the search log.\n"
            "\n"
@@ -165,7 +166,9 @@ std::string ConsoleCommandLine::usage() const
            "                 tsv: a header line, then one row per completed pass:\n"
            "                      n, verdict (perfect or not), divisors recorded, their sum,\n"
            "                      the pass's time in seconds;\n"
-           "                 json: one object per completed pass, one a line, the same fields\n"
+           "                 json: one JSON document, an array of one object per completed\n"
+           "                      pass with the same fields, an object a line;\n"
+           "                 jsonl: the same objects as JSON Lines, one a line\n"
            "                 An interrupted pass gives no row. The sum is the total as the\n"
            "                 search adds it in the 80-bit extended real, to 19 significant\n"
            "                 digits: not an exact integer once it passes 2^64.\n"

@@ -21,7 +21,7 @@ class ConsoleCommandLine {
 public:
     enum class Request { Run, Help, Version, Refused };
     // What standard output carries: the window's log, or one row per completed pass.
-    enum class Format { Text, Tsv, Json };
+    enum class Format { Text, Tsv, Json, JsonLines };
 
     static constexpr int kLowestExponent = 1;
     // The largest n whose perfect number 2^(n-1)*(2^n - 1) stays finite in the

@@ -1,10 +1,12 @@
-// The completed passes written as tab-separated or JSON rows (see ConsoleRows.h).
+// The completed passes written as tab-separated, JSON or JSON Lines rows (see
+// ConsoleRows.h).
 #include "app/ConsoleRows.h"
 
 #include <cfloat>
 #include <cstdio>
 #include <charconv>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -27,15 +29,34 @@ std::string fixed(long double value, int decimals)
 
 ConsoleRows::ConsoleRows(Style style) : style_(style) {}
 
-std::string ConsoleRows::header() const
+std::string ConsoleRows::header()
 {
-    return style_ == Style::Tsv ? "n\tverdict\tdivisors\tsum\tseconds\n" : "";
+    begun_ = true;
+    switch (style_) {
+    case Style::Tsv: return "n\tverdict\tdivisors\tsum\tseconds\n";
+    case Style::Json: return "[";
+    case Style::JsonLines: break;
+    }
+    return "";
 }
 
-std::string ConsoleRows::row(const PassResult& result) const
+std::string ConsoleRows::row(const PassResult& result)
 {
-    const char* form = style_ == Style::Tsv ? "%d\t%s\t%lld\t%s\t%s\n"
-                                            : "{\"n\":%d,\"verdict\":\"%s\",\"divisors\":%lld,\"sum\":%s,\"seconds\":%s}\n";
+    const long long before = rows_++;
+    if (style_ == Style::Json) return (before == 0 ? "\n" : ",\n") + object(result);
+    return object(result) + "\n";
+}
+
+std::string ConsoleRows::footer()
+{
+    if (style_ != Style::Json || !begun_ || std::exchange(ended_, true)) return "";
+    return rows_ == 0 ? "]\n" : "\n]\n";
+}
+
+std::string ConsoleRows::object(const PassResult& result) const
+{
+    const char* form = style_ == Style::Tsv ? "%d\t%s\t%lld\t%s\t%s"
+                                            : "{\"n\":%d,\"verdict\":\"%s\",\"divisors\":%lld,\"sum\":%s,\"seconds\":%s}";
     const std::string sum = fixed(static_cast<long double>(result.sum), 0);
     const std::string seconds = fixed(result.seconds, 3);
     const auto print = [&](char* buffer, std::size_t size) {

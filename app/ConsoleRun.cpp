@@ -25,6 +25,7 @@ std::optional<ConsoleRows> rowsFor(ConsoleCommandLine::Format format)
     switch (format) {
     case ConsoleCommandLine::Format::Tsv: return ConsoleRows(ConsoleRows::Style::Tsv);
     case ConsoleCommandLine::Format::Json: return ConsoleRows(ConsoleRows::Style::Json);
+    case ConsoleCommandLine::Format::JsonLines: return ConsoleRows(ConsoleRows::Style::JsonLines);
     case ConsoleCommandLine::Format::Text: break;
     }
     return std::nullopt;
@@ -258,6 +259,7 @@ void ConsoleRun::end()
     progressTicker_.stop();
     progress_.erase();
     stopSearch();
+    if (rows_) print(rows_->footer());
     output_.Finish();
 }
 

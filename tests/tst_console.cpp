@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonArray>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -41,6 +42,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -115,16 +117,45 @@ QList<PassRow> tsvRows(const QStringList& lines)
     return rows;
 }
 
-QList<PassRow> jsonRows(const QStringList& lines)
+// The row of one JSON object; none when it is not one of ours.
+std::optional<PassRow> jsonRow(const QJsonValue& value)
+{
+    static const QStringList fields{"divisors", "n", "seconds", "sum", "verdict"};
+    const QJsonObject object = value.toObject();
+    const QString verdict = object.value("verdict").toString();
+    if (object.keys() != fields || (verdict != "perfect" && verdict != "not")) return std::nullopt;
+    return PassRow{object.value("n").toInt(), verdict == "perfect", object.value("divisors").toInt(),
+                   object.value("sum").toDouble(), object.value("seconds").toDouble(-1)};
+}
+
+// JSON Lines: one object a line and nothing else.
+QList<PassRow> jsonLinesRows(const QStringList& lines)
 {
     QList<PassRow> rows;
-    const QStringList fields{"divisors", "n", "seconds", "sum", "verdict"};
     for (const QString& line : lines) {
-        const QJsonObject object = QJsonDocument::fromJson(line.toUtf8()).object();
-        const QString verdict = object.value("verdict").toString();
-        if (object.keys() != fields || (verdict != "perfect" && verdict != "not")) return {};
-        rows.append({object.value("n").toInt(), verdict == "perfect", object.value("divisors").toInt(),
-                     object.value("sum").toDouble(), object.value("seconds").toDouble(-1)});
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8(), &error);
+        const std::optional<PassRow> row = jsonRow(document.object());
+        if (error.error != QJsonParseError::NoError || !document.isObject() || !row) return {};
+        rows.append(*row);
+    }
+    return rows;
+}
+
+// One JSON document, an array of the rows, one object a line between its brackets.
+QList<PassRow> jsonRows(const QByteArray& output)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(output, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray()) return {};
+    const QList<QByteArray> lines = output.split('\n');
+    if (lines.first() != "[" || lines.size() != document.array().size() + 3 || lines.value(lines.size() - 2) != "]")
+        return {};
+    QList<PassRow> rows;
+    for (const QJsonValue& value : document.array()) {
+        const std::optional<PassRow> row = jsonRow(value);
+        if (!row) return {};
+        rows.append(*row);
     }
     return rows;
 }
@@ -342,7 +373,7 @@ void ConsoleTest::refusesABadCommandLine_data()
         {"--from", "1 to 8192", notNumbers + QStringList{"0", "-1", "8193", "2147483648"}},
         {"--workers", workerRange, notNumbers + QStringList{"0", "-2", QString::number(processorCount() + 1), "65"}},
         {"--to", "3 to 8192", notNumbers + QStringList{"2", "-3", "8193", "99999999999"}},
-        {"--format", "text, tsv or json", QStringList{"", "TSV", "Json", "csv", "text ", "tsv\n", "\x1b[31m"}},
+        {"--format", "text, tsv, json or jsonl", QStringList{"", "TSV", "Json", "csv", "text ", "tsv\n", "\x1b[31m", "JSONL"}},
     };
     int row = 0;
     for (const auto& [option, range, values] : wrongValues)
@@ -404,7 +435,7 @@ void ConsoleTest::answersHelpAndVersion_data()
     QTest::addColumn<QString>("pattern");
 
     const QString everyLimit = "^Usage: orvalis-console .*--from N.*1 to 8192.*--to M.*N to 8192.*--workers K.*1 to "
-                             + QString::number(processorCount()) + ".*--format.*text.*tsv.*json.*-h, --help"
+                             + QString::number(processorCount()) + ".*--format.*text.*tsv.*json.*jsonl.*-h, --help"
                              + ".*-V, --version.*XDG_CACHE_HOME/orvalis.*~/\\.cache/orvalis"
                              + ".*Exit status.*0 .*130.*SIGINT.*143.*SIGTERM.*129.*SIGHUP.*1 .*141 .*2 ";
     QTest::newRow("help") << QStringList{"--help"} << everyLimit;
@@ -441,6 +472,7 @@ void ConsoleTest::rowsCarryTheVerdicts_data()
     QTest::newRow("tsv, one worker") << "tsv" << "1" << "C.UTF-8";
     QTest::newRow("json, two workers") << "json" << twoWorkersAtMost() << "C.UTF-8";
     QTest::newRow("json, Russian locale") << "json" << "1" << "ru_RU.UTF-8";
+    QTest::newRow("jsonl, two workers") << "jsonl" << twoWorkersAtMost() << "C.UTF-8";
     QTest::newRow("tsv, German locale") << "tsv" << "1" << "de_DE.UTF-8";
 }
 
@@ -456,7 +488,9 @@ void ConsoleTest::rowsCarryTheVerdicts()
     startConsole(console, range + QStringList{"--format", format}, withoutDisplay(locale));
     QVERIFY(console.waitForFinished(kGenerousWait));
     QCOMPARE(console.exitCode(), 0);
-    QList<PassRow> rows = format == "tsv" ? tsvRows(outputLines(console)) : jsonRows(outputLines(console));
+    const QByteArray output = console.readAllStandardOutput();
+    const QStringList lines = QString::fromUtf8(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QList<PassRow> rows = format == "tsv" ? tsvRows(lines) : format == "json" ? jsonRows(output) : jsonLinesRows(lines);
     QVERIFY(!rows.isEmpty());
 
     QProcess textConsole;
@@ -500,6 +534,8 @@ void ConsoleTest::stopsMidPassOnSignal_data()
     QTest::newRow("SIGINT three times") << QList<int>{SIGINT, SIGINT, SIGINT} << QStringList{} << 0 << 0;
     QTest::newRow("SIGTERM, rows: no row for the stopped pass")
         << QList<int>{SIGTERM} << beforeTheLast + QStringList{"--format", "tsv"} << 0 << 143;
+    QTest::newRow("SIGTERM, JSON: the document closed")
+        << QList<int>{SIGTERM} << beforeTheLast + QStringList{"--format", "json"} << 0 << 143;
     QTest::newRow("SIGINT ignored on entry, then SIGTERM") << QList<int>{SIGINT, SIGTERM} << beforeTheLast << SIGINT
                                                            << 143;
     QTest::newRow("SIGHUP ignored on entry, then SIGINT") << QList<int>{SIGHUP, SIGINT} << beforeTheLast << SIGHUP
@@ -538,6 +574,14 @@ bool noSignalPending(qint64 pid)
 
 // The rows after a stop: the header, then one row for each completed pass from the
 // first exponent on, in order.
+// The rows of a run stopped mid-pass: one document, its passes in order.
+void compareStoppedJson(const QByteArray& output, int firstExponent)
+{
+    const QList<PassRow> rows = jsonRows(output);
+    QVERIFY2(!rows.isEmpty() || output == "[]\n", output.constData());
+    for (qsizetype i = 0; i < rows.size(); ++i) QCOMPARE(rows[i].n, firstExponent + static_cast<int>(i));
+}
+
 void compareStoppedRows(const QStringList& lines, int firstExponent)
 {
     QVERIFY(!lines.isEmpty());
@@ -586,7 +630,9 @@ void ConsoleTest::stopsMidPassOnSignal()
     QVERIFY(console.waitForFinished(kGenerousWait));
     QCOMPARE(console.exitStatus(), QProcess::NormalExit);
     QCOMPARE(console.exitCode(), exitCode);
-    if (options.contains("tsv"))
+    if (options.contains("json"))
+        compareStoppedJson(console.readAllStandardOutput(), kFirst);
+    else if (options.contains("tsv"))
         compareStoppedRows(outputLines(console), kFirst);
     else
         compareStoppedLog(outputLines(console));

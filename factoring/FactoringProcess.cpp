@@ -375,11 +375,14 @@ FactoringAttempt FactoringProcess::Factor(const std::vector<Whole>& numbers, uns
     report->reading.Close();
     if (reportEnd != ReportEnd::Whole) child->Kill();
     const Child::End end = child->Reap();
-    if (reportEnd == ReportEnd::Unwanted) return {FactoringStatus::Abandoned, {}};
+    const double used = end.processorSeconds;
+    if (reportEnd == ReportEnd::Unwanted) return {FactoringStatus::Abandoned, {}, used};
     // Stopped from outside, it is ended as a kill from outside would end it.
-    if (reportEnd == ReportEnd::Stopped) return {FactoringStatus::Killed, {}};
-    if (reportEnd != ReportEnd::Whole) return {FactoringStatus::Failed, {}};
+    if (reportEnd == ReportEnd::Stopped) return {FactoringStatus::Killed, {}, used};
+    if (reportEnd != ReportEnd::Whole) return {FactoringStatus::Failed, {}, used};
     const FactoringStatus status = StatusOfEnd(end, budgetSeconds);
-    if (status != FactoringStatus::Factored) return {status, {}};
-    return ParsedReport(text, numbers);
+    if (status != FactoringStatus::Factored) return {status, {}, used};
+    FactoringAttempt attempt = ParsedReport(text, numbers);
+    attempt.processorSeconds = used;
+    return attempt;
 }

@@ -45,6 +45,7 @@ enum class FactoringStatus {
 struct FactoringAttempt {
     FactoringStatus status;
     FactorList factors; // the prime powers of all the numbers, when Factored
+    double processorSeconds = 0; // what its child used, as the kernel accounted it
 };
 
 class FactoringProcess {

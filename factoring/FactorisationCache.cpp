@@ -21,8 +21,8 @@ FactorisationCache::Sources FactorisationCache::ProgramSources()
     // cache's destructor still lets its threads finish.
     const KnownFactorisations& table = KnownFactorisations::Embedded();
     return {[&table](unsigned exponent) { return table.Claim(exponent); },
-            [](unsigned exponent, std::stop_token unwanted) {
-                return MersenneFactoring::Attempt(exponent, FactoringProcess::kBudgetSeconds, std::move(unwanted));
+            [](unsigned exponent, unsigned budgetSeconds, std::stop_token unwanted) {
+                return MersenneFactoring::Attempt(exponent, budgetSeconds, std::move(unwanted));
             },
             [](std::function<void(std::stop_token)> work) { return std::jthread(std::move(work)); },
             FactorisationStore::User()};
@@ -120,11 +120,13 @@ FactorisationCache::Answer FactorisationCache::Await(unsigned exponent, std::sto
                                                      const std::function<void()>& waiting)
 {
     std::unique_lock lock(mutex_);
-    // The search goes upward: the next exponent is fetched ahead once this one is settled.
+    // The search goes upward: the next exponent is fetched ahead once this one is
+    // settled, unless its pass was found beyond reach.
     const unsigned fetchedBefore = fetchedAhead_;
-    fetchedAhead_ = exponent + 1;
+    if (exponent != heldAt_) heldAt_ = 0;
+    fetchedAhead_ = heldAt_ == 0 ? exponent + 1 : 0;
     const auto entry = StartLocked(exponent);
-    if (entry->second.done) StartLocked(fetchedAhead_);
+    if (entry->second.done && fetchedAhead_ != 0) StartLocked(fetchedAhead_);
     ++entry->second.waiters;
     LetGoIfUnwantedLocked(fetchedBefore);
     if (!entry->second.done && waiting) {
@@ -149,6 +151,25 @@ void FactorisationCache::SearchStopped()
     const unsigned fetchedBefore = fetchedAhead_;
     fetchedAhead_ = 0;
     LetGoIfUnwantedLocked(fetchedBefore);
+}
+
+void FactorisationCache::PassBeyondReach(unsigned exponent)
+{
+    std::lock_guard lock(mutex_);
+    heldAt_ = exponent;
+    const unsigned fetchedBefore = fetchedAhead_;
+    fetchedAhead_ = 0;
+    LetGoIfUnwantedLocked(fetchedBefore);
+}
+
+void FactorisationCache::SetBudget(unsigned seconds)
+{
+    budgetSeconds_.store(seconds);
+}
+
+unsigned FactorisationCache::Budget() const
+{
+    return budgetSeconds_.load();
 }
 
 std::map<unsigned, FactorisationCache::Entry>::iterator FactorisationCache::StartLocked(unsigned exponent)
@@ -237,10 +258,15 @@ std::optional<FactorisationCache::Resolution> FactorisationCache::Resolve(unsign
         sources_.store.Store(exponent, known->factorisation->Factors());
         return known;
     }
-    FactoringAttempt attempt = FactorRestartingKilledChildren(exponent, unwanted);
+    const unsigned budget = Budget();
+    if (const std::optional<unsigned> spent = sources_.store.BudgetSpent(exponent); spent && *spent >= budget)
+        return Resolution{nullptr, Reason::BeyondBudget};
+    FactoringAttempt attempt = FactorRestartingKilledChildren(exponent, budget, unwanted);
     switch (attempt.status) {
     case FactoringStatus::Abandoned: return std::nullopt;
-    case FactoringStatus::BeyondBudget: return Resolution{nullptr, Reason::BeyondBudget};
+    case FactoringStatus::BeyondBudget:
+        sources_.store.StoreBudgetSpent(exponent, budget);
+        return Resolution{nullptr, Reason::BeyondBudget};
     case FactoringStatus::NoProc: return Resolution{nullptr, Reason::NoProc};
     case FactoringStatus::NoProgram: return Resolution{nullptr, Reason::NoProgram};
     case FactoringStatus::NoProcess: return Resolution{nullptr, Reason::NoProcess};
@@ -256,12 +282,17 @@ std::optional<FactorisationCache::Resolution> FactorisationCache::Resolve(unsign
 }
 
 // A child that died of a signal it did not ask for (another process's, the
-// kernel's when memory ran out) would most likely succeed another time.
-FactoringAttempt FactorisationCache::FactorRestartingKilledChildren(unsigned exponent,
+// kernel's when memory ran out) would most likely succeed another time, within
+// what the children before it left of the budget.
+FactoringAttempt FactorisationCache::FactorRestartingKilledChildren(unsigned exponent, unsigned budget,
                                                                     const std::stop_token& unwanted)
 {
+    double spent = 0;
     for (int start = 1;; ++start) {
-        FactoringAttempt attempt = sources_.factor(exponent, unwanted);
+        const double left = static_cast<double>(budget) - spent;
+        if (start > 1 && left < 1) return {FactoringStatus::BeyondBudget, {}};
+        FactoringAttempt attempt = sources_.factor(exponent, left < 1 ? 0 : static_cast<unsigned>(left), unwanted);
+        spent += attempt.processorSeconds;
         if (attempt.status != FactoringStatus::Killed || start == kChildStarts) return attempt;
         if (!PauseWhileWanted(unwanted)) return {FactoringStatus::Abandoned, {}};
     }

@@ -17,7 +17,8 @@
 // fetched ahead of the last exponent asked for and the search has not stopped. The
 // moment it is wanted no more, its thread is told to give up (a stop requested),
 // its factoring child is ended, and the entry starts afresh when next asked for. A
-// child killed from outside is started again, a few times, after a pause. Whatever
+// child killed from outside is started again, a few times, after a pause, within
+// what is left of the exponent's one budget of processor time. Whatever
 // else goes wrong (no thread, an exception, a failed check) settles the entry as
 // unavailable and the pass does without; an entry that failed by accident is tried
 // again when next asked for.
@@ -26,6 +27,7 @@
 #include "factoring/FactorisationStore.h"
 #include "numbertheory/MersenneFactorisation.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -72,8 +74,9 @@ public:
     // factorisations, or none for an exponent it does not cover.
     struct Sources {
         std::function<std::optional<FactorList>(unsigned exponent)> known;
-        // A stop requested on unwanted means nobody wants the answer any more.
-        std::function<FactoringAttempt(unsigned exponent, std::stop_token unwanted)> factor;
+        // A stop requested on unwanted means nobody wants the answer any more; the
+        // child may use at most budgetSeconds of processor time.
+        std::function<FactoringAttempt(unsigned exponent, unsigned budgetSeconds, std::stop_token unwanted)> factor;
         std::function<std::jthread(std::function<void(std::stop_token)> work)> startThread;
         FactorisationStore store;
     };
@@ -116,6 +119,17 @@ public:
     // no worker waits for is ended.
     void SearchStopped();
 
+    // The processor time an exponent's factorisation may take in all, whatever
+    // restarts its child needs (FactoringProcess::kBudgetSeconds unless set; 0
+    // starts no child). An exponent whose budget ran out is remembered in the
+    // store, and not factored again under a budget no larger.
+    void SetBudget(unsigned seconds);
+    unsigned Budget() const;
+    // The pass of exponent cannot end (beyond reach): nothing is fetched ahead while
+    // the search stays at it, as the search will not get further by itself; a
+    // factoring child no worker waits for is ended.
+    void PassBeyondReach(unsigned exponent);
+
 private:
     struct Resolution {
         std::shared_ptr<const MersenneFactorisation> factorisation; // null when unavailable
@@ -147,7 +161,8 @@ private:
     void Compute(unsigned exponent, std::uint64_t thread, const std::stop_token& unwanted) noexcept;
     // The resolution, or none when the factorisation stopped being wanted.
     std::optional<Resolution> Resolve(unsigned exponent, const std::stop_token& unwanted);
-    FactoringAttempt FactorRestartingKilledChildren(unsigned exponent, const std::stop_token& unwanted);
+    FactoringAttempt FactorRestartingKilledChildren(unsigned exponent, unsigned budget,
+                                                    const std::stop_token& unwanted);
     // Joins the threads that have ended their work; under mutex_.
     void JoinEndedLocked();
     void TellRefused(const RefusedRecord& record);
@@ -165,6 +180,8 @@ private:
     std::condition_variable_any settled_;
     std::map<unsigned, Entry> entries_;
     unsigned fetchedAhead_ = 0; // the exponent fetched ahead, 0 for none
+    std::atomic<unsigned> budgetSeconds_{FactoringProcess::kBudgetSeconds};
+    unsigned heldAt_ = 0; // the exponent of a pass beyond reach, 0 for none
     std::function<void(const RefusedRecord&)> refusedRecordNotice_;
     std::function<void(unsigned)> refusedKnownNotice_;
     std::function<void(const std::string&, const char*)> unusableStoreNotice_;

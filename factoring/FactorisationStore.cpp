@@ -28,6 +28,8 @@ constexpr char kUnreadable[] = "it cannot be read";
 constexpr char kNotAList[] = "it is not a factor list of its number";
 
 constexpr std::string_view kTemporaryPrefix = ".mersenne-";
+// The note of a spent budget: its header and one short line.
+constexpr std::uint64_t kLongestBudgetNote = 64;
 
 // The longest record of 2^n − 1: its header, and fewer than n lines (FactorListText's
 // bound), whose primes have fewer than 0.302·n digits plus one per line in all, and
@@ -230,13 +232,44 @@ FactorisationStore::Loaded FactorisationStore::Load(unsigned exponent) const
 // is refused when read and replaced, as any other record that fails would be.
 bool FactorisationStore::Store(unsigned exponent, const FactorList& factors) const
 {
+    return Place(exponent, RecordPath(exponent), HeaderOf(exponent) + FactorListText::Format(factors));
+}
+
+std::string FactorisationStore::BudgetPath(unsigned exponent) const
+{
+    return directory_ + "/mersenne-" + std::to_string(exponent) + ".budget";
+}
+
+// "2^n-1\nbeyond S s\n": S seconds of processor time did not factor it.
+bool FactorisationStore::StoreBudgetSpent(unsigned exponent, unsigned seconds) const
+{
+    return Place(exponent, BudgetPath(exponent), HeaderOf(exponent) + "beyond " + std::to_string(seconds) + " s\n");
+}
+
+std::optional<unsigned> FactorisationStore::BudgetSpent(unsigned exponent) const
+{
+    if (directory_.empty()) return std::nullopt;
+    const Descriptor descriptor(open(BudgetPath(exponent).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!descriptor.IsOpen()) return std::nullopt;
+    std::string text;
+    if (ReadRegularFile(descriptor.Get(), kLongestBudgetNote, text) != nullptr) return std::nullopt;
+    std::string_view body(text);
+    const std::string header = HeaderOf(exponent) + "beyond ";
+    if (!body.starts_with(header) || !body.ends_with(" s\n")) return std::nullopt;
+    body = body.substr(header.size(), body.size() - header.size() - 3);
+    if (body.empty() || body.size() > 9 || !std::ranges::all_of(body, [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    return static_cast<unsigned>(std::stoul(std::string(body)));
+}
+
+bool FactorisationStore::Place(unsigned exponent, const std::string& path, const std::string& text) const
+{
     if (directory_.empty() || !MakeDirectory()) return false;
-    const std::string text = HeaderOf(exponent) + FactorListText::Format(factors);
     std::string temporary = directory_ + '/' + std::string(kTemporaryPrefix) + std::to_string(exponent) + "-XXXXXX";
     const Descriptor descriptor(mkostemp(temporary.data(), O_CLOEXEC)); // the lock goes with it, after the rename
     if (!descriptor.IsOpen()) return false;
     const bool placed = LockedWhileNamed(descriptor.Get()) && WriteAll(descriptor.Get(), text)
-                     && PlaceRecord(temporary, RecordPath(exponent));
+                     && PlaceRecord(temporary, path);
     if (!placed) unlink(temporary.c_str());
     return placed;
 }

@@ -36,6 +36,11 @@ public:
     // Records a checked factor list in the place of whatever is there; whether it
     // was written.
     bool Store(unsigned exponent, const FactorList& factors) const;
+    // The processor seconds a factorisation of 2^n − 1 once used up without an
+    // answer, as noted beside its record (mersenne-n.budget); none without a note
+    // that reads as one.
+    std::optional<unsigned> BudgetSpent(unsigned exponent) const;
+    bool StoreBudgetSpent(unsigned exponent, unsigned seconds) const;
     // Removes the temporary files of writers that ended before renaming them.
     void SweepAbandoned() const;
     std::string RecordPath(unsigned exponent) const;
@@ -49,6 +54,9 @@ public:
 
 private:
     bool MakeDirectory() const;
+    std::string BudgetPath(unsigned exponent) const;
+    // Writes text whole into a temporary file renamed to path.
+    bool Place(unsigned exponent, const std::string& path, const std::string& text) const;
 
     std::string directory_;
     std::string base_;

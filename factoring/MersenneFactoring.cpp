@@ -9,6 +9,7 @@ FactoringAttempt MersenneFactoring::Attempt(unsigned exponent, unsigned budgetSe
     if (exponent == 0) return {FactoringStatus::Failed, {}};
     MersenneFactorisation::CheapParts cheap = MersenneFactorisation::FactorCheaply(exponent);
     if (cheap.hard.empty()) return {FactoringStatus::Factored, std::move(cheap.claimed)};
+    if (budgetSeconds == 0) return {FactoringStatus::BeyondBudget, {}};
     FactoringAttempt attempt = FactoringProcess::Factor(cheap.hard, budgetSeconds, std::move(unwanted));
     if (attempt.status != FactoringStatus::Factored) return attempt;
     attempt.factors.insert(attempt.factors.begin(), cheap.claimed.begin(), cheap.claimed.end());

@@ -12,6 +12,7 @@ namespace MersenneFactoring {
 
 // The factor list of 2^n − 1, not yet checked, or why there is none; a child is
 // started only for a hard part, and only until a stop is requested on unwanted.
+// A budget of 0 starts none: a hard part is then beyond the budget at once.
 FactoringAttempt Attempt(unsigned exponent, unsigned budgetSeconds = FactoringProcess::kBudgetSeconds,
                          std::stop_token unwanted = {});
 // The factor list of Attempt, when there is one.

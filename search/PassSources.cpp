@@ -9,5 +9,6 @@ PassSources PassSources::Program()
                 return FactorisationCache::Shared().Await(exponent, std::move(stop), waiting);
             },
             WithinScanReach,
-            [] { FactorisationCache::Shared().SearchStopped(); }};
+            [] { FactorisationCache::Shared().SearchStopped(); },
+            [](unsigned exponent) { FactorisationCache::Shared().PassBeyondReach(exponent); }};
 }

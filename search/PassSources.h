@@ -26,6 +26,9 @@ struct PassSources {
     // The search stopped: nothing is to be fetched ahead for a pass that will not
     // come. Called on the interface thread.
     std::function<void()> searchStopped;
+    // The pass of exponent n cannot end: nothing is to be fetched ahead while the
+    // search stays at it. Called on the interface thread.
+    std::function<void(unsigned exponent)> passBeyondReach;
 
     // The shared cache and the scan within its reach.
     static PassSources Program();

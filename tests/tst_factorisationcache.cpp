@@ -82,7 +82,7 @@ struct FaultySources {
                                                : directory.toStdString());
         const Fault injected = fault;
         const auto counter = calls;
-        sources.factor = [injected, counter](unsigned exponent, std::stop_token) -> FactoringAttempt {
+        sources.factor = [injected, counter](unsigned exponent, unsigned, std::stop_token) -> FactoringAttempt {
             if (exponent != kExponent) return {FactoringStatus::Failed, {}}; // the next pass's
             ++*counter;
             switch (injected) {
@@ -313,6 +313,9 @@ private slots:
     void embeddedTableMultipliesOutUpTo1206();
     void hardExponentStartsNoChild();
     void stopEndsTheWaitAndLetsTheFactoringGo();
+    void budgetIsOneAllowanceAnExponent_data();
+    void budgetIsOneAllowanceAnExponent();
+    void passBeyondReachFetchesNothingAhead();
     void childKilledFromOutsideIsStartedAgain_data();
     void childKilledFromOutsideIsStartedAgain();
     void oneChildAtATimeAndNoneUnwanted();
@@ -505,9 +508,9 @@ void FactorisationCacheTest::accidentalFailureIsTriedAgain()
         FactorisationCache::Sources made = sources.Make();
         const auto failing = made.factor;
         const auto asked = std::make_shared<std::atomic<int>>(0);
-        made.factor = [failing, asked](unsigned exponent, std::stop_token unwanted) {
-            if (exponent != kExponent) return failing(exponent, unwanted);
-            return ++*asked == 1 ? failing(exponent, unwanted) : MersenneFactoring::Attempt(exponent);
+        made.factor = [failing, asked](unsigned exponent, unsigned budget, std::stop_token unwanted) {
+            if (exponent != kExponent) return failing(exponent, budget, unwanted);
+            return ++*asked == 1 ? failing(exponent, budget, unwanted) : MersenneFactoring::Attempt(exponent);
         };
         FactorisationCache cache(std::move(made));
         QCOMPARE(AwaitAnswer(cache, kExponent).outcome, Outcome::Unavailable);
@@ -528,7 +531,7 @@ void FactorisationCacheTest::processesSharingTheStoreAgree()
     auto search = [&] {
         FactorisationCache::Sources sources = FactorisationCache::ProgramSources();
         sources.store = store;
-        sources.factor = [](unsigned n, std::stop_token) {
+        sources.factor = [](unsigned n, unsigned, std::stop_token) {
             return n > kLast ? FactoringAttempt{FactoringStatus::Failed, {}} : MersenneFactoring::Attempt(n);
         };
         FactorisationCache cache(std::move(sources));
@@ -737,7 +740,7 @@ void FactorisationCacheTest::tableClaimIsUsedOnlyOnceChecked()
     sources.known = [known](unsigned exponent) { return known->Claim(exponent); };
     sources.store = FactorisationStore(directory.path().toStdString());
     const auto calls = std::make_shared<std::atomic<int>>(0);
-    sources.factor = [calls](unsigned exponent, std::stop_token) {
+    sources.factor = [calls](unsigned exponent, unsigned, std::stop_token) {
         if (exponent != kTableExponent) return FactoringAttempt{FactoringStatus::Failed, {}};
         ++*calls;
         return MersenneFactoring::Attempt(exponent);
@@ -786,9 +789,9 @@ void FactorisationCacheTest::hardExponentStartsNoChild()
     sources.store = FactorisationStore(directory.path().toStdString());
     const auto calls = std::make_shared<std::atomic<int>>(0);
     const auto factor = sources.factor;
-    sources.factor = [calls, factor](unsigned exponent, std::stop_token unwanted) {
+    sources.factor = [calls, factor](unsigned exponent, unsigned budget, std::stop_token unwanted) {
         ++*calls;
-        return factor(exponent, std::move(unwanted));
+        return factor(exponent, budget, std::move(unwanted));
     };
     FactorisationCache cache(std::move(sources));
     FactorisationCache::Answer answer{Outcome::Stopped, nullptr};
@@ -817,7 +820,7 @@ void FactorisationCacheTest::stopEndsTheWaitAndLetsTheFactoringGo()
     sources.known = nullptr;
     sources.store = FactorisationStore(directory.path().toStdString());
     const auto started = std::make_shared<std::atomic<bool>>(false);
-    sources.factor = [started](unsigned exponent, std::stop_token unwanted) -> FactoringAttempt {
+    sources.factor = [started](unsigned exponent, unsigned, std::stop_token unwanted) -> FactoringAttempt {
         if (exponent != kExponent) return MersenneFactoring::Attempt(exponent);
         started->store(true);
         while (!unwanted.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -839,6 +842,91 @@ void FactorisationCacheTest::stopEndsTheWaitAndLetsTheFactoringGo()
     int toldAgain = 0;
     QCOMPARE(cache.Await(kExponent - 1, {}, [&] { ++toldAgain; }).outcome, Outcome::Ready);
     QCOMPARE(toldAgain, 0);
+}
+
+void FactorisationCacheTest::budgetIsOneAllowanceAnExponent_data()
+{
+    QTest::addColumn<FactoringStatus>("status"); // of every child
+    QTest::addColumn<double>("used");            // processor seconds of every child
+    QTest::addColumn<QList<unsigned>>("budgets"); // the children's budgets, in turn
+    QTest::addColumn<FactorisationCache::Reason>("reason");
+    QTest::newRow("killed early: each restart gets what is left")
+        << FactoringStatus::Killed << 250.0 << QList<unsigned>{600, 350, 100} << FactorisationCache::Reason::Killed;
+    QTest::newRow("killed late: the budget runs out before the third")
+        << FactoringStatus::Killed << 400.0 << QList<unsigned>{600, 200} << FactorisationCache::Reason::BeyondBudget;
+    QTest::newRow("beyond the budget") << FactoringStatus::BeyondBudget << 600.0 << QList<unsigned>{600}
+                                       << FactorisationCache::Reason::BeyondBudget;
+}
+
+// However many children an exponent needs, they share one budget; one that runs
+// out is remembered in the store, so a later run under the same budget starts no
+// child and says so at once, and a larger budget tries again.
+void FactorisationCacheTest::budgetIsOneAllowanceAnExponent()
+{
+    QFETCH(FactoringStatus, status);
+    QFETCH(double, used);
+    QFETCH(QList<unsigned>, budgets);
+    QFETCH(FactorisationCache::Reason, reason);
+    Watchdog watchdog("a budget shared by restarts");
+    QTemporaryDir directory;
+    const auto given = std::make_shared<std::vector<unsigned>>();
+    const auto sourcesGiving = [&](std::shared_ptr<std::vector<unsigned>> seen) {
+        FactorisationCache::Sources sources = FactorisationCache::ProgramSources();
+        sources.known = nullptr;
+        sources.store = FactorisationStore(directory.path().toStdString());
+        sources.factor = [seen, status, used](unsigned exponent, unsigned budget, std::stop_token) {
+            if (exponent != kExponent) return FactoringAttempt{FactoringStatus::Failed, {}};
+            seen->push_back(budget);
+            return FactoringAttempt{status, {}, used};
+        };
+        return sources;
+    };
+    {
+        FactorisationCache cache(sourcesGiving(given));
+        cache.SetBudget(600);
+        const FactorisationCache::Answer answer = AwaitAnswer(cache, kExponent);
+        QCOMPARE(answer.outcome, Outcome::Unavailable);
+        QCOMPARE(answer.reason, reason);
+        QCOMPARE(QList<unsigned>(given->begin(), given->end()), budgets);
+    }
+    const bool remembered = reason == FactorisationCache::Reason::BeyondBudget;
+    QCOMPARE(FactorisationStore(directory.path().toStdString()).BudgetSpent(kExponent),
+             remembered ? std::optional<unsigned>(600) : std::nullopt);
+    for (const unsigned budget : {600u, 1200u}) {
+        const auto again = std::make_shared<std::vector<unsigned>>();
+        FactorisationCache cache(sourcesGiving(again));
+        cache.SetBudget(budget);
+        QCOMPARE(AwaitAnswer(cache, kExponent).outcome, Outcome::Unavailable);
+        QCOMPARE(again->empty(), remembered && budget == 600);
+    }
+}
+
+// Once the pass of n is beyond reach the search stays at n: the factorisation of
+// n + 1 fetched ahead is given up, and a later wait for n fetches nothing ahead.
+void FactorisationCacheTest::passBeyondReachFetchesNothingAhead()
+{
+    Watchdog watchdog("no factoring ahead of a pass beyond reach");
+    QTemporaryDir directory;
+    FactorisationCache::Sources sources = FactorisationCache::ProgramSources();
+    sources.known = nullptr;
+    sources.store = FactorisationStore(directory.path().toStdString());
+    const auto asked = std::make_shared<std::atomic<int>>(0);
+    const auto givenUp = std::make_shared<std::atomic<int>>(0);
+    sources.factor = [asked, givenUp](unsigned exponent, unsigned, std::stop_token unwanted) -> FactoringAttempt {
+        if (exponent == kExponent) return {FactoringStatus::BeyondBudget, {}};
+        ++*asked;
+        while (!unwanted.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ++*givenUp;
+        return {FactoringStatus::Abandoned, {}};
+    };
+    FactorisationCache cache(std::move(sources));
+    QCOMPARE(AwaitAnswer(cache, kExponent).outcome, Outcome::Unavailable);
+    QTRY_COMPARE_WITH_TIMEOUT(asked->load(), 1, 60'000); // n + 1, fetched ahead
+    cache.PassBeyondReach(kExponent);
+    QTRY_COMPARE_WITH_TIMEOUT(givenUp->load(), 1, 60'000);
+    QCOMPARE(AwaitAnswer(cache, kExponent).outcome, Outcome::Unavailable);
+    QTest::qWait(50);
+    QCOMPARE(asked->load(), 1);
 }
 
 void FactorisationCacheTest::childKilledFromOutsideIsStartedAgain_data()
@@ -866,7 +954,7 @@ void FactorisationCacheTest::childKilledFromOutsideIsStartedAgain()
     sources.store = FactorisationStore(directory.path().toStdString());
     const auto calls = std::make_shared<std::atomic<int>>(0);
     const auto kills = std::make_shared<std::atomic<int>>(0);
-    sources.factor = [calls](unsigned exponent, std::stop_token unwanted) {
+    sources.factor = [calls](unsigned exponent, unsigned, std::stop_token unwanted) {
         if (exponent != kHardExponent) return FactoringAttempt{FactoringStatus::Failed, {}};
         ++*calls;
         return MersenneFactoring::Attempt(exponent, FactoringProcess::kBudgetSeconds, std::move(unwanted));
@@ -932,7 +1020,7 @@ void FactorisationCacheTest::cacheDestroyedWhileFactoringEndsItsChild()
         FactorisationCache::Sources sources = FactorisationCache::ProgramSources();
         sources.known = nullptr;
         sources.store = FactorisationStore(directory.path().toStdString());
-        sources.factor = [](unsigned n, std::stop_token unwanted) {
+        sources.factor = [](unsigned n, unsigned, std::stop_token unwanted) {
             return n == kPass ? FactoringAttempt{FactoringStatus::Failed, {}}
                               : MersenneFactoring::Attempt(n, FactoringProcess::kBudgetSeconds, unwanted);
         };

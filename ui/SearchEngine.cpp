@@ -248,6 +248,7 @@ void SearchEngine::BeyondReachFound(int n)
 {
     if (Outlook.BeyondReach()) return;
     Outlook.MarkBeyondReach();
+    Pass_Sources.passBeyondReach(static_cast<unsigned>(n));
     PassBeyondReachTold(n);
 }
 

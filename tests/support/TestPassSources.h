@@ -101,5 +101,5 @@ inline PassSources TestPassSources()
                 std::lock_guard lock(test_sources::Held().mutex);
                 return WithinScanReach(slice) && !test_sources::Held().scans.contains(slice.exponent);
             },
-            program.searchStopped};
+            program.searchStopped, program.passBeyondReach};
 }

@@ -1,6 +1,9 @@
-// Options are "--name value" or "--name=value", each at most once. --help (-h) and
-// --version (-V) answer at once, whatever follows them.
+// Options are "--name value" or "--name=value", each at most once, but for
+// --skip-beyond-reach, which takes no value. --help (-h) and --version (-V) answer
+// at once, whatever follows them.
 #include "app/ConsoleCommandLine.h"
+
+#include "factoring/FactoringProcess.h"
 #include "platform/SystemInfo.h"
 
 #include <array>
@@ -13,6 +16,8 @@ const std::string kFrom = "--from";
 const std::string kWorkers = "--workers";
 const std::string kTo = "--to";
 const std::string kFormat = "--format";
+const std::string kFactoringBudget = "--factoring-budget";
+const std::string kSkipBeyondReach = "--skip-beyond-reach";
 
 const std::array<std::pair<std::string, ConsoleCommandLine::Format>, 4> kFormats{{
     {"text", ConsoleCommandLine::Format::Text},
@@ -23,7 +28,7 @@ const std::array<std::pair<std::string, ConsoleCommandLine::Format>, 4> kFormats
 
 bool takesValue(const std::string& name)
 {
-    return name == kFrom || name == kWorkers || name == kTo || name == kFormat;
+    return name == kFrom || name == kWorkers || name == kTo || name == kFormat || name == kFactoringBudget;
 }
 
 std::string quoted(const std::string& text)
@@ -59,6 +64,10 @@ bool ConsoleCommandLine::collect(const std::vector<std::string>& arguments, Valu
 
         const std::size_t equals = argument.find('=');
         const std::string name = argument.substr(0, equals);
+        if (name == kSkipBeyondReach) {
+            if (!collectFlag(argument)) return false;
+            continue;
+        }
         if (!takesValue(name)) {
             refuse("unknown option " + quoted(argument) + " (see --help)");
             return false;
@@ -75,6 +84,21 @@ bool ConsoleCommandLine::collect(const std::vector<std::string>& arguments, Valu
     return true;
 }
 
+// A flag takes no value and is given once.
+bool ConsoleCommandLine::collectFlag(const std::string& argument)
+{
+    if (argument != kSkipBeyondReach) {
+        refuse(kSkipBeyondReach + " takes no value, got " + quoted(argument));
+        return false;
+    }
+    if (skipBeyondReach_) {
+        refuse(kSkipBeyondReach + " is given more than once, which is ambiguous; give it once");
+        return false;
+    }
+    skipBeyondReach_ = true;
+    return true;
+}
+
 void ConsoleCommandLine::check(const ValueTexts& texts)
 {
     from_ = checkedValue(texts, kFrom, kLowestExponent, kHighestExponent).value_or(from_);
@@ -82,6 +106,8 @@ void ConsoleCommandLine::check(const ValueTexts& texts)
     workers_ = checkedValue(texts, kWorkers, 1, processorCount_).value_or(workers_);
     if (request_ == Request::Refused) return;
     to_ = checkedValue(texts, kTo, from_, kHighestExponent);
+    if (request_ == Request::Refused) return;
+    factoringBudget_ = checkedValue(texts, kFactoringBudget, 0, kLongestFactoringBudget);
     if (request_ == Request::Refused) return;
     checkFormat(texts);
 }
@@ -153,6 +179,7 @@ std::string ConsoleCommandLine::usage() const
     using std::to_string;
     const std::string processors = to_string(processorCount_);
     return "Usage: orvalis-console [--from N] [--to M] [--workers K] [--format text|tsv|json|jsonl]\n"
+           "                      [--factoring-budget S] [--skip-beyond-reach]\n"
            "Searches for even perfect numbers 2^(n-1)*(2^n - 1) by trial division of 2^n - 1,\n"
            "from n = N upwards, and prints the search log.\n"
            "\n"
@@ -172,6 +199,15 @@ std::string ConsoleCommandLine::usage() const
            "                 An interrupted pass gives no row. The sum is the total as the\n"
            "                 search adds it in the 80-bit extended real, to 19 significant\n"
            "                 digits: not an exact integer once it passes 2^64.\n"
+           "  --factoring-budget S\n"
+           "                 the processor seconds 2^n - 1 may be factored for when the\n"
+           "                 built-in tables do not hold it, 0 to " + to_string(kLongestFactoringBudget) + " (default "
+           + to_string(FactoringProcess::kBudgetSeconds) + "); 0 factors\n"
+           "                 nothing past them\n"
+           "  --skip-beyond-reach\n"
+           "                 a pass that cannot end (its divisors cannot be listed nor\n"
+           "                 scanned) is passed over with a verdict of its own, as\n"
+           "                 2^n - 1 is then proven composite, and the search goes on\n"
            "  -h, --help     show this text and exit\n"
            "  -V, --version  show the version and exit\n"
            "Each option may be given once.\n"
@@ -180,8 +216,8 @@ std::string ConsoleCommandLine::usage() const
            "$XDG_CACHE_HOME/orvalis (~/.cache/orvalis when XDG_CACHE_HOME is unset, empty\n"
            "or relative); removing them costs only the time to factor again.\n"
            "\n"
-           "Ctrl-C (SIGINT), SIGTERM or SIGHUP stops the search as the window's Stop button\n"
-           "does; one ignored when the program starts stays ignored.\n"
+           "Ctrl-C (SIGINT), SIGTERM, SIGHUP, SIGUSR1 or SIGUSR2 stops the search as the\n"
+           "window's Stop button does; one ignored when the program starts stays ignored.\n"
            "Exit status:\n"
            "  0    the run ended as asked: the verdict of M was shown, or, without --to,\n"
            "       the search was stopped by a signal\n"

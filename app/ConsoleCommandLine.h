@@ -28,6 +28,8 @@ public:
     // 80-bit extended real the verdict is computed in.
     static constexpr int kHighestExponent = 8192;
     static constexpr int kDefaultStartExponent = 3;
+    // The longest factoring budget taken, in seconds: thirty days.
+    static constexpr int kLongestFactoringBudget = 30 * 24 * 3600;
 
     // arguments: the command line without the program name.
     ConsoleCommandLine(const std::vector<std::string>& arguments, int processorCount);
@@ -37,6 +39,11 @@ public:
     int workers() const { return workers_; }
     std::optional<int> to() const { return to_; } // none: until interrupted
     Format format() const { return format_; }
+    // The processor seconds an exponent past the built-in tables may be factored
+    // for; none: the program's own.
+    std::optional<int> factoringBudget() const { return factoringBudget_; }
+    // Whether a pass beyond reach is passed over, 2^n - 1 being proven composite.
+    bool skipBeyondReach() const { return skipBeyondReach_; }
     const std::string& refusal() const { return refusal_; }
 
     std::string usage() const;
@@ -55,6 +62,7 @@ private:
     using ValueTexts = std::map<std::string, std::string>;
 
     bool collect(const std::vector<std::string>& arguments, ValueTexts& texts);
+    bool collectFlag(const std::string& argument);
     void check(const ValueTexts& texts);
     std::optional<int> checkedValue(const ValueTexts& texts, const std::string& name, int low, int high);
     void checkFormat(const ValueTexts& texts);
@@ -66,5 +74,7 @@ private:
     int workers_;
     std::optional<int> to_;
     Format format_ = Format::Text;
+    std::optional<int> factoringBudget_;
+    bool skipBeyondReach_ = false;
     std::string refusal_;
 };

@@ -165,6 +165,8 @@ int runSearch(const ConsoleCommandLine& commandLine, char* programName, StopSign
     FactorisationCache::Shared().OnRefusedRecord(reportRefusedRecord);
     FactorisationCache::Shared().OnRefusedKnownFactorisation(reportRefusedKnownFactorisation);
     FactorisationCache::Shared().OnUnusableStore(reportUnusableStore);
+    if (const std::optional<int> budget = commandLine.factoringBudget())
+        FactorisationCache::Shared().SetBudget(static_cast<unsigned>(*budget));
     ConsoleOutput output(STDOUT_FILENO, &StopSignals::Arrived);
     ConsoleRun run(commandLine, output, std::move(sources));
     MainForm = &run;

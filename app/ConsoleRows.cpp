@@ -55,13 +55,15 @@ std::string ConsoleRows::footer()
 
 std::string ConsoleRows::object(const PassResult& result) const
 {
-    const char* form = style_ == Style::Tsv ? "%d\t%s\t%lld\t%s\t%s"
-                                            : "{\"n\":%d,\"verdict\":\"%s\",\"divisors\":%lld,\"sum\":%s,\"seconds\":%s}";
-    const std::string sum = fixed(static_cast<long double>(result.sum), 0);
+    const char* form = style_ == Style::Tsv ? "%d\t%s\t%s\t%s\t%s"
+                                            : "{\"n\":%d,\"verdict\":\"%s\",\"divisors\":%s,\"sum\":%s,\"seconds\":%s}";
+    const std::string none = style_ == Style::Tsv ? "" : "null";
+    const std::string sum = result.counted ? fixed(static_cast<long double>(result.sum), 0) : none;
+    const std::string count = result.counted ? std::to_string(result.divisorCount) : none;
     const std::string seconds = fixed(result.seconds, 3);
     const auto print = [&](char* buffer, std::size_t size) {
-        return std::snprintf(buffer, size, form, result.n, verdictName(result.perfect),
-                             static_cast<long long>(result.divisorCount), sum.c_str(), seconds.c_str());
+        return std::snprintf(buffer, size, form, result.n, verdictName(result.perfect), count.c_str(), sum.c_str(),
+                             seconds.c_str());
     };
     std::string text(static_cast<std::size_t>(print(nullptr, 0)), '\0');
     print(text.data(), text.size() + 1);

@@ -3,7 +3,8 @@
 // JSON Lines (one object a line and nothing else). The fields are the verdict's
 // values (PassResult), never read back from the log's text: n, the verdict (perfect
 // or not), the count of recorded divisors, their sum as a whole number, and the
-// pass's time in seconds to the millisecond.
+// pass's time in seconds to the millisecond. A pass passed over beyond reach has
+// its verdict and no count or sum: empty fields in tsv, null in JSON.
 //
 // The JSON array is written as the passes end: its opening bracket with the
 // header, each object after a separator, and the closing bracket once the run

@@ -169,7 +169,12 @@ void ConsoleRun::VerdictShown(const PassResult& result)
 // already done, changes nothing.
 void ConsoleRun::PassBeyondReachTold(int n)
 {
-    if (ended_ || rangeDone_ || !commandLine_.to()) return;
+    if (ended_ || rangeDone_) return;
+    if (commandLine_.skipBeyondReach() && PassCanBeSkipped()) {
+        QMetaObject::invokeMethod(this, [this] { SkipPass(); }, Qt::QueuedConnection);
+        return;
+    }
+    if (!commandLine_.to()) return;
     beyondReach_ = n;
     for (int i = 0; i < Cores_Count; ++i)
         if (const ThreadClass* worker = Threads[i]) {
@@ -223,11 +228,14 @@ void ConsoleRun::watchFactoring()
     const int n = static_cast<int>(Pow);
     toldFactoring_ = n;
     progress_.erase();
+    const char* const outcome = commandLine_.skipBeyondReach() ? " (it is then passed over)"
+                              : commandLine_.to()                 ? " (the run then ends with status 3)"
+                                                                  : "";
     std::fprintf(stderr,
                  "orvalis-console: 2^%d - 1 is not in the published tables of factorisations built in: it is being "
                  "factored, for at most %u s of processor time, and if that is not enough the pass of n = %d cannot "
                  "be finished%s%s\n",
-                 n, FactoringProcess::kBudgetSeconds, n, commandLine_.to() ? " (the run then ends with status 3)" : "",
+                 n, FactorisationCache::Shared().Budget(), n, outcome,
                  moment.provenComposite ? "; it is proven composite, so this pass finds no perfect number" : "");
     std::fflush(stderr);
 }

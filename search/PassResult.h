@@ -12,4 +12,7 @@ struct PassResult {
     std::int64_t divisorCount = 0;  // values recorded by all workers
     Extended sum = 0;               // their total
     double seconds = 0;             // from the pass's opening to its verdict, on the clock
+    // False for a pass passed over beyond reach: 2^n - 1 proven composite, its
+    // divisors neither counted nor summed.
+    bool counted = true;
 };

@@ -286,6 +286,8 @@ private slots:
     void endsBeforeAPassBeyondReach_data();
     void endsBeforeAPassBeyondReach();
     void passNeedingAMissingChildSaysWhy();
+    void skipBeyondReachGoesOn_data();
+    void skipBeyondReachGoesOn();
     void progressLineSaysAPassCannotEnd();
     void progressLineNeverGluesToALine_data();
     void progressLineNeverGluesToALine();
@@ -374,6 +376,7 @@ void ConsoleTest::refusesABadCommandLine_data()
         {"--workers", workerRange, notNumbers + QStringList{"0", "-2", QString::number(processorCount() + 1), "65"}},
         {"--to", "3 to 8192", notNumbers + QStringList{"2", "-3", "8193", "99999999999"}},
         {"--format", "text, tsv, json or jsonl", QStringList{"", "TSV", "Json", "csv", "text ", "tsv\n", "\x1b[31m", "JSONL"}},
+        {"--factoring-budget", "0 to 2592000", notNumbers + QStringList{"-1", "2592001"}},
     };
     int row = 0;
     for (const auto& [option, range, values] : wrongValues)
@@ -396,6 +399,10 @@ void ConsoleTest::refusesABadCommandLine_data()
                                                        << QStringList{"--from", "more than once"};
     QTest::newRow("format given twice") << QStringList{"--format", "tsv", "--format=json"}
                                         << QStringList{"--format", "more than once"};
+    QTest::newRow("a value for a flag") << QStringList{"--skip-beyond-reach=yes"}
+                                        << QStringList{"--skip-beyond-reach", "no value"};
+    QTest::newRow("a flag given twice") << QStringList{"--skip-beyond-reach", "--skip-beyond-reach"}
+                                        << QStringList{"--skip-beyond-reach", "more than once"};
     QTest::newRow("a newline in a value") << QStringList{"--from", "5\n6"} << QStringList{"--from", "'5\\n6'"};
     QTest::newRow("an escape sequence in a value") << QStringList{"--from", "\x1b[2J5"}
                                                    << QStringList{"--from", "'\\x1b[2J5'"};
@@ -765,6 +772,47 @@ void ConsoleTest::endsBeforeAPassBeyondReach()
                  && report.contains(QStringLiteral("factored (the factors claimed for it failed their check)"))
                  && report.contains(QStringLiteral("128 bits")),
              qPrintable(message));
+}
+
+void ConsoleTest::skipBeyondReachGoesOn_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::newRow("text") << "text";
+    QTest::newRow("tsv") << "tsv";
+    QTest::newRow("json") << "json";
+}
+
+// With --skip-beyond-reach the pass beyond reach (n = 9, 2^9 - 1 composite) is
+// passed over with a verdict of its own, its row without a count or a sum, and the
+// range ends as asked, with status 0.
+void ConsoleTest::skipBeyondReachGoesOn()
+{
+    QFETCH(QString, format);
+    QProcess console;
+    startConsoleBeyondReach(console, {"--from", "7", "--to", "11", "--workers", twoWorkersAtMost(), "--skip-beyond-reach",
+                                      "--format", format},
+                            9);
+    QVERIFY(console.waitForFinished(kGenerousWait));
+    QCOMPARE(console.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(console.exitCode(), 0);
+    const QByteArray output = console.readAllStandardOutput();
+    const QStringList lines = QString::fromUtf8(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (format == "text") {
+        const QStringList skipped = lines.filter(text("2^9 - 1 составное. Его делители не сосчитаны"));
+        QCOMPARE(skipped.size(), 1);
+        QVERIFY2(skipped.first().contains(text(":( Число 130816 не является совершенным: ")), qPrintable(skipped.first()));
+        QCOMPARE(textVerdicts(lines).size(), 4);
+        return;
+    }
+    if (format == "tsv") QCOMPARE(lines.value(3), QStringLiteral("9\tnot\t\t\t") + lines.value(3).section('\t', 4));
+    const QJsonArray rows = QJsonDocument::fromJson(output).array();
+    if (format == "json") {
+        QCOMPARE(rows.size(), 5);
+        QCOMPARE(rows[2].toObject().value("n").toInt(), 9);
+        QVERIFY(rows[2].toObject().value("divisors").isNull() && rows[2].toObject().value("sum").isNull());
+        QCOMPARE(rows[2].toObject().value("verdict").toString(), QStringLiteral("not"));
+        QCOMPARE(rows[3].toObject().value("n").toInt(), 10);
+    }
 }
 
 // A console installed without its factoring child (here, a copy alone in a

@@ -222,6 +222,7 @@ private slots:
     void liveTooltipsShowSignsOfLife();
     void passBeyondReachSaysSo_data();
     void passBeyondReachSaysSo();
+    void passBeyondReachCanBeSkipped();
     void gaugeAndEstimateMeasureThePassesWork_data();
     void gaugeAndEstimateMeasureThePassesWork();
     void passWaitingForItsFactorisationSaysSo();
@@ -795,6 +796,44 @@ void WindowTest::passBeyondReachSaysSo()
     hover(form->ProgressBar1);
     QCOMPARE(QToolTip::text(), form->ProgressBar1->toolTip());
     QToolTip::hideText();
+}
+
+// A pass beyond reach of a composite 2^n - 1 can be passed over from the log's
+// context menu: its line says the number is not perfect and why its divisors are
+// not counted, the verdict carries no count, and the search goes on at n + 1.
+void WindowTest::passBeyondReachCanBeSkipped()
+{
+    constexpr int kBeyond = 277;
+    WithholdFactorisation(kBeyond);
+    WithholdFactorisation(kBeyond + 1);
+    Watchdog watchdog("passing over a pass beyond reach");
+    FormFixture form;
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form.form()));
+    QSignalSpy toldBeyondReach(&form.form(), &TMainForm::PassBeyondReach);
+    QSignalSpy verdicts(&form.form(), &TMainForm::PassVerdict);
+    QVERIFY(!form->Memo->actions().contains(form->SkipPassItem));
+    form.launchOnePass(kBeyond, 1);
+    QVERIFY(toldBeyondReach.wait(120'000));
+    QVERIFY(form->Memo->actions().contains(form->SkipPassItem));
+    QCOMPARE(form->SkipPassItem->text(), text("Пропустить проход: 2^277 - 1 составное; перейти к n = 278"));
+
+    form->SkipPassItem->trigger();
+    QCOMPARE(verdicts.size(), 1);
+    const auto result = verdicts.at(0).at(0).value<PassResult>();
+    QCOMPARE(result.n, kBeyond);
+    QVERIFY(!result.perfect && !result.counted);
+    const QRegularExpression skipped(text("^\\d\\d:\\d\\d:\\d\\d: Начинаем поиск делителей числа .*\\.\\.\\.\\. :\\( Число "
+                                          ".* не является совершенным: 2\\^277 - 1 составное\\. Его делители не сосчитаны: "
+                                          "разложить 2\\^277 - 1 на простые множители не удалось, а перебор делителей не "
+                                          "считает дальше 128 бит\\. Время финиша: .*$"));
+    QVERIFY2(skipped.match(form.log().last()).hasMatch(), qPrintable(form.log().last()));
+    QCOMPARE(form->Pow, Extended(kBeyond + 1));
+    QVERIFY(form->Started);
+    QVERIFY(!form->Memo->actions().contains(form->SkipPassItem));
+    form->SkipPass(); // nothing beyond reach: nothing happens
+    QCOMPARE(verdicts.size(), 1);
+    form->Button1Click(form->Button1);
 }
 
 void WindowTest::gaugeAndEstimateMeasureThePassesWork_data()

@@ -88,6 +88,7 @@ void TMainForm::CreateControls()
     SaveLogItem = new QAction("Сохранить журнал…"_a.toQString(), Memo);
     SaveLogItem->setShortcut(QKeySequence::Save);
     Memo->addAction(SaveLogItem);
+    SkipPassItem = new QAction(Memo); // in the menu only while the running pass can be skipped
 
     StatusBar->SetPanelText(0, "Текущая степень"_a);
     StatusBar->SetPanelText(1, "Активных ядер"_a);
@@ -126,6 +127,7 @@ void TMainForm::BindEvents()
 {
     connect(Memo, &TMemo::DoubleClicked, this, [this] { MemoDblClick(Memo); });
     connect(SaveLogItem, &QAction::triggered, this, [this] { SaveLogItemClick(SaveLogItem); });
+    connect(SkipPassItem, &QAction::triggered, this, [this] { SkipPass(); });
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(Button1); });
     connect(Start_Pow_CB, &QComboBox::activated, this, [this] { Start_Pow_CBChange(Start_Pow_CB); });
     connect(Cores_CB, &QComboBox::activated, this, [this] { Cores_CBChange(Cores_CB); });
@@ -219,6 +221,7 @@ void TMainForm::EscapePressed()
 // nothing while one does.
 void TMainForm::ShowSearchRunning(bool running)
 {
+    if (!running) Memo->removeAction(SkipPassItem);
     Button1->setText((running ? "Стоп!"_a : "Старт!"_a).toQString());
     Cores_CB->setEnabled(!running);
     Start_Pow_CB->setEnabled(!running);
@@ -304,6 +307,7 @@ void TMainForm::AddLogLine(const AnsiString& line)
 // (the task bar's urgency hint); the window that is looked at needs none.
 void TMainForm::VerdictShown(const PassResult& result)
 {
+    Memo->removeAction(SkipPassItem);
     emit PassVerdict(result);
     if (result.perfect && !isActiveWindow()) {
         QApplication::alert(this);
@@ -327,8 +331,16 @@ void TMainForm::SearchLeftTold(int n)
     emit SearchLeft(n);
 }
 
+// A pass beyond reach of a proven composite number can be passed over: the log's
+// context menu offers it.
 void TMainForm::PassBeyondReachTold(int n)
 {
+    if (PassCanBeSkipped()) {
+        SkipPassItem->setText(("Пропустить проход: 2^"_a + IntToStr(n) + " - 1 составное; перейти к n = "_a
+                               + IntToStr(n + 1))
+                                  .toQString());
+        Memo->addAction(SkipPassItem);
+    }
     emit PassBeyondReach(n);
 }
 

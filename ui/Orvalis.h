@@ -59,6 +59,9 @@ public:
     TCGauge* ProgressBar1;
     // «Сохранить журнал…» in the log's context menu, and Ctrl+S.
     QAction* SaveLogItem;
+    // «Пропустить проход…» in the log's context menu, while the running pass is
+    // beyond reach and 2^n - 1 proven composite (SkipPass).
+    QAction* SkipPassItem;
 
     void FormCreate(QObject* Sender);
     void FormClose(QObject* Sender);

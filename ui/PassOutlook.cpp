@@ -60,10 +60,17 @@ AnsiString PassOutlook::AwaitingWords(const PassMoment& moment) const
     AnsiString words = "Ждём разложения "_a + candidate + " на простые множители."_a;
     if (moment.beyondTables)
         words += " В опубликованных таблицах его нет: оно вычисляется, не дольше "_a
-               + IntToStr(FactoringProcess::kBudgetSeconds / 60)
-               + " мин процессорного времени, а не успеет — проход не закончится."_a;
+               + BudgetWords(FactorisationCache::Shared().Budget())
+               + " процессорного времени, а не успеет — проход не закончится."_a;
     if (moment.provenComposite) words += " "_a + candidate + " — составное число: совершенного числа этот проход не даст."_a;
     return words;
+}
+
+// Whole minutes where the budget is some, seconds otherwise.
+AnsiString PassOutlook::BudgetWords(unsigned seconds)
+{
+    if (seconds % 60 == 0 && seconds > 0) return IntToStr(static_cast<int>(seconds / 60)) + " мин"_a;
+    return IntToStr(static_cast<int>(seconds)) + " с"_a;
 }
 
 AnsiString PassOutlook::BeyondReachWords() const

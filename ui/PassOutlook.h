@@ -42,6 +42,7 @@ public:
 private:
     AnsiString AwaitingWords(const PassMoment& moment) const;
     AnsiString BeyondReachWords() const;
+    static AnsiString BudgetWords(unsigned seconds);
     AnsiString UnavailableWords(FactorisationCache::Reason reason) const;
     static AnsiString FindsWords(const PassMoment& moment);
 

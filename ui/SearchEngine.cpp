@@ -4,6 +4,8 @@
 // anything shown, through synchronized calls.
 #include "ui/SearchEngine.h"
 
+#include "numbertheory/MersenneFactorisation.h"
+
 #include "numbertheory/PassSlices.h"
 #include "platform/Exception.h"
 #include "platform/SysUtils.h"
@@ -222,6 +224,35 @@ void SearchEngine::VerdictReached(bool perfect, Extended total)
     if (perfect) AddLogLine(kFrameLine);
     VerdictShown({static_cast<int>(Pow), perfect, All_Delitel_Count, total, (Now() - Start_Time) * kSecondsPerDay});
     StartNextPass();
+}
+
+bool SearchEngine::PassCanBeSkipped() const
+{
+    return PassRunning() && Outlook.BeyondReach()
+        && MersenneFactorisation::ProvenComposite(static_cast<unsigned>(Pow));
+}
+
+void SearchEngine::SkipPass()
+{
+    if (!PassCanBeSkipped()) return;
+    Result_Shown = true; // the pass is over: its workers' words count no more
+    Result_Str += SkippedText(Pow, Number, DateTimeToStr(Now()));
+    DeleteLastLogLine();
+    AddLogLine(Result_Str);
+    PassResult result{static_cast<int>(Pow), false, 0, 0, (Now() - Start_Time) * kSecondsPerDay};
+    result.counted = false;
+    VerdictShown(result);
+    StartNextPass();
+}
+
+AnsiString SearchEngine::SkippedText(Extended pow, Extended number, const AnsiString& finishTime)
+{
+    const AnsiString exponent = IntToStr(static_cast<int>(pow));
+    return " :( Число "_a + FloatToStr(std::pow(static_cast<Extended>(2), pow - 1) * number)
+         + " не является совершенным: 2^"_a + exponent + " - 1 составное. Его делители не сосчитаны: разложить 2^"_a
+         + exponent + " - 1 на простые множители не удалось, а перебор делителей не считает дальше 128 бит. "
+                      "Время финиша: "_a
+         + finishTime;
 }
 
 AnsiString SearchEngine::VerdictText(bool perfect, Extended pow, Extended number, std::int64_t divisorCount,

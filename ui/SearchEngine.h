@@ -52,12 +52,20 @@ public:
     // The launcher, run at the tick of Timer1: the pass of Pow, its workers made,
     // given their slices and resumed.
     void LaunchPass();
+    // Whether the running pass can be passed over: it is beyond reach, so it would
+    // never end, and 2^n - 1 is proven composite, so no perfect number is lost.
+    bool PassCanBeSkipped() const;
+    // Passes over the running pass, when it can be: its opening line completed with
+    // the verdict that 2^n - 1 is composite and why its divisors are not counted,
+    // and the search goes on at n + 1.
+    void SkipPass();
     // What the tooltips and the console's progress line add about the running
     // pass's end, one sentence an entry; stopWords name what ends a search there.
     std::vector<AnsiString> OutlookWords(const AnsiString& stopWords) const;
     // The verdict's words, appended to the pass's opening line.
     static AnsiString VerdictText(bool perfect, Extended pow, Extended number, std::int64_t divisorCount,
                                   const AnsiString& finishTime);
+    static AnsiString SkippedText(Extended pow, Extended number, const AnsiString& finishTime);
 
 protected:
     // Ends and disposes of every worker; the most derived class calls it in its

@@ -1,5 +1,6 @@
-// A status bar of two sunken text panels: the first of a fixed width, the last
-// reaching the bar's right end. A panel's text follows the caption's rule
+// A status bar of two sunken text panels: the first as wide as it was given where
+// the bar has room, the last reaching the bar's right end and never narrower than
+// its text, the first giving way where the bar is narrow. A panel's text follows the caption's rule
 // (TStaticText): recorded at once, painted at the next frame.
 #pragma once
 
@@ -18,5 +19,8 @@ public:
     const AnsiString& PanelText(int panel) const;
 
 private:
+    // The sunken frame and the text's inset on both sides.
+    static constexpr int kTextMargin = 8;
+
     std::array<TStaticText*, 2> panels_;
 };

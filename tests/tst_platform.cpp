@@ -111,6 +111,8 @@ private slots:
     void formPaintsEveryChangeAndABurstOnce();
     void captionReadsBackAtOnceAndPaintsOnceAFrame_data();
     void captionReadsBackAtOnceAndPaintsOnceAFrame();
+    void statusBarsLastPanelHoldsItsText_data();
+    void statusBarsLastPanelHoldsItsText();
 };
 
 void PlatformTest::textIsHeldInCodePage1251()
@@ -625,6 +627,36 @@ void PlatformTest::captionReadsBackAtOnceAndPaintsOnceAFrame_data()
         QString::fromUtf8("Финишное время: 16.12.2026 1:02:03. Прошло: 0:00:02, Осталось: 0:09:59"), QStringLiteral("7"),
         QStringLiteral("12 | 5 | ")};
     QTest::newRow("the same text again and again") << QStringList(50, QStringLiteral("3 | 4 | "));
+}
+
+void PlatformTest::statusBarsLastPanelHoldsItsText_data()
+{
+    QTest::addColumn<int>("barWidth");
+    QTest::addColumn<int>("firstPanelWidth"); // as laid out
+    QTest::newRow("room for both") << 900 << 600;
+    QTest::newRow("narrower than the first panel's width") << 500 << -1;
+}
+
+// Where the bar is too narrow for both, the first panel gives way: the last one
+// always shows its whole text.
+void PlatformTest::statusBarsLastPanelHoldsItsText()
+{
+    QFETCH(int, barWidth);
+    QFETCH(int, firstPanelWidth);
+    TForm form;
+    auto* statusBar = new TStatusBar(&form, 600);
+    statusBar->SetPanelText(0, AnsiString::fromUtf8("Проверяемое число: 1.53249554086589E54 / n = 180"));
+    const AnsiString workers = AnsiString::fromUtf8("Активных ядер: 64");
+    statusBar->SetPanelText(1, workers);
+    statusBar->setGeometry(0, 0, barWidth, 19);
+    form.resize(barWidth, 19);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QList<TStaticText*> panels = statusBar->findChildren<TStaticText*>();
+    QCOMPARE(panels.size(), 2);
+    QTRY_VERIFY(panels[1]->width() >= panels[1]->fontMetrics().horizontalAdvance(workers.toQString()));
+    QCOMPARE(panels[1]->geometry().right(), barWidth - 1);
+    if (firstPanelWidth > 0) QCOMPARE(panels[0]->width(), firstPanelWidth);
 }
 
 // Every caption set reads back at once; none is painted until the event loop runs

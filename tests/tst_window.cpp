@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QStyleOptionComboBox>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -198,6 +199,7 @@ private slots:
     void idleStateAfterStartUp();
     void layout_data();
     void layout();
+    void exponentListHoldsFourDigits();
     void clientAreaNeverSmallerThanItsMinimum();
     void tabOrder();
     void logEndsFromAnyFocus();
@@ -303,9 +305,27 @@ void WindowTest::layout_data()
     const QSize large(1000, 500);
     QTest::newRow("1000x500 Memo") << large << "Memo" << QRect(8, 0, 984, 340);
     QTest::newRow("1000x500 StaticText1") << large << "StaticText1" << QRect(9, 342, 221, 19);
-    QTest::newRow("1000x500 StaticText5") << large << "StaticText5" << QRect(291, 366, 698, 20);
+    QTest::newRow("1000x500 StaticText5") << large << "StaticText5" << QRect(302, 366, 687, 20);
+    QTest::newRow("1000x500 Start_Pow_CB") << large << "Start_Pow_CB" << QRect(238, 366, 60, 22);
     QTest::newRow("1000x500 All_Delitel_Count_ST") << large << "All_Delitel_Count_ST" << QRect(898, 422, 94, 17);
     QTest::newRow("1000x500 ProgressBar1") << large << "ProgressBar1" << QRect(115, 442, 877, 16);
+}
+
+// A remembered exponent of four digits shows whole in the exponent list.
+void WindowTest::exponentListHoldsFourDigits()
+{
+    FormFixture form;
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form.form()));
+    TComboBox& list = *form->Start_Pow_CB;
+    list.addItem(QStringLiteral("8192"));
+    list.setCurrentIndex(list.count() - 1);
+    QStyleOptionComboBox option;
+    option.initFrom(&list);
+    option.currentText = list.currentText();
+    const QRect field = list.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &list);
+    QVERIFY2(field.width() >= list.fontMetrics().horizontalAdvance(QStringLiteral("8192")),
+             qPrintable(QStringLiteral("%1 px").arg(field.width())));
 }
 
 void WindowTest::layout()
@@ -780,8 +800,8 @@ void WindowTest::passBeyondReachSaysSo()
     QCOMPARE(toldBeyondReach.size(), 1);
     QCOMPARE(toldBeyondReach.at(0).at(0).toInt(), n);
     QVERIFY(!form->Result_Shown);
-    const QRegularExpression cannotEnd(text("^Степень n = %1 вне досягаемости поиска\\. Этот проход не закончится "
-                                            "никогда\\. Прошло: \\d\\d:\\d\\d:\\d\\d$").arg(n));
+    const QRegularExpression cannotEnd(text("^Прошло: \\d\\d:\\d\\d:\\d\\d\\. Степень n = %1 вне досягаемости поиска\\. "
+                                            "Этот проход не закончится никогда\\.$").arg(n));
     QVERIFY2(cannotEnd.match(form->Time_ST->text()).hasMatch(), qPrintable(form->Time_ST->text()));
 
     // A tick is a hundredth of a second: a worker that searched on would take tens
@@ -915,8 +935,8 @@ void WindowTest::passWaitingForItsFactorisationSaysSo()
     QCOMPARE(form->ProgressBar1->Progress(), 100);
 
     form.launchOnePass(42, 1);
-    const QRegularExpression waiting(text("^Ждём разложения 2\\^42 - 1 на простые множители\\. Прошло: "
-                                          "(\\d\\d:\\d\\d:\\d\\d)$"));
+    const QRegularExpression waiting(text("^Прошло: (\\d\\d:\\d\\d:\\d\\d)\\. Ждём разложения 2\\^42 - 1 на простые "
+                                          "множители\\.$"));
     const auto waited = [&] { return waiting.match(form->Time_ST->text()).captured(1); };
     QVERIFY(waitFor([&] { return !waited().isEmpty(); }));
     QCOMPARE(form->ProgressBar1->Progress(), 0);
@@ -1087,7 +1107,7 @@ void WindowTest::stopDuringAWaitTakesTheWaitingTextAway()
     form->show();
     QVERIFY(form.runOnePass(36, 2));
     form.launchOnePass(44, 2);
-    QVERIFY(waitFor([&] { return form->Time_ST->text().startsWith(text("Ждём разложения 2^44 - 1")); }));
+    QVERIFY(waitFor([&] { return form->Time_ST->text().contains(text("Ждём разложения 2^44 - 1")); }));
     QCOMPARE(form->FoundedDelitel_ST->text(), QStringLiteral("0 | 0 | "));
     click(form->Button1);
     QVERIFY(!form->Started);

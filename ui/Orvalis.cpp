@@ -98,8 +98,9 @@ void TMainForm::CreateControls()
     layout.Place(StaticText1, {9, 243, 221, 19}, akLeft | akBottom);
     layout.Place(Cores_CB, {238, 243, 49, 22}, akLeft | akBottom);
     layout.Place(StaticText4, {9, 267, 221, 19}, akLeft | akBottom);
-    layout.Place(Start_Pow_CB, {238, 267, 49, 22}, akLeft | akBottom);
-    layout.Place(StaticText5, {291, 267, 451, 20}, akLeft | akRight | akBottom);
+    // Wide enough for a remembered exponent of four digits.
+    layout.Place(Start_Pow_CB, {238, 267, 60, 22}, akLeft | akBottom);
+    layout.Place(StaticText5, {302, 267, 440, 20}, akLeft | akRight | akBottom);
     layout.Place(Button1, {8, 292, 737, 25}, akLeft | akRight | akBottom);
     layout.Place(StaticText2, {8, 323, 102, 17}, akLeft | akBottom);
     layout.Place(FoundedDelitel_ST, {116, 323, 530, 17}, akLeft | akRight | akBottom);

@@ -84,9 +84,11 @@ AnsiString PassOutlook::UnavailableWords(FactorisationCache::Reason reason) cons
          + UnavailableWhy(reason) + "; проход перебирает делители."_a;
 }
 
+// The time comes first, so a panel too narrow for the sentence still shows it; the
+// whole sentence is the panel's tooltip too.
 AnsiString PassOutlook::WaitingCaption(const PassMoment& moment, TDateTime waited) const
 {
-    return AwaitingWords(moment) + " Прошло: "_a + SpanToStr(waited);
+    return "Прошло: "_a + SpanToStr(waited) + ". "_a + AwaitingWords(moment);
 }
 
 AnsiString PassOutlook::StoppedWaitingCaption(TDateTime waited)
@@ -96,7 +98,7 @@ AnsiString PassOutlook::StoppedWaitingCaption(TDateTime waited)
 
 AnsiString PassOutlook::EndlessCaption(TDateTime waited) const
 {
-    return BeyondReachWords() + " "_a + kNeverEnds + ". Прошло: "_a + SpanToStr(waited);
+    return "Прошло: "_a + SpanToStr(waited) + ". "_a + BeyondReachWords() + " "_a + kNeverEnds + "."_a;
 }
 
 // The finds are divisors up to the search limit, each with its cofactor: pairs,

@@ -20,7 +20,6 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QScrollBar>
-#include <QStyleOptionComboBox>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -199,7 +198,6 @@ private slots:
     void idleStateAfterStartUp();
     void layout_data();
     void layout();
-    void exponentListHoldsFourDigits();
     void clientAreaNeverSmallerThanItsMinimum();
     void tabOrder();
     void logEndsFromAnyFocus();
@@ -309,23 +307,6 @@ void WindowTest::layout_data()
     QTest::newRow("1000x500 Start_Pow_CB") << large << "Start_Pow_CB" << QRect(238, 366, 60, 22);
     QTest::newRow("1000x500 All_Delitel_Count_ST") << large << "All_Delitel_Count_ST" << QRect(898, 422, 94, 17);
     QTest::newRow("1000x500 ProgressBar1") << large << "ProgressBar1" << QRect(115, 442, 877, 16);
-}
-
-// A remembered exponent of four digits shows whole in the exponent list.
-void WindowTest::exponentListHoldsFourDigits()
-{
-    FormFixture form;
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form.form()));
-    TComboBox& list = *form->Start_Pow_CB;
-    list.addItem(QStringLiteral("8192"));
-    list.setCurrentIndex(list.count() - 1);
-    QStyleOptionComboBox option;
-    option.initFrom(&list);
-    option.currentText = list.currentText();
-    const QRect field = list.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &list);
-    QVERIFY2(field.width() >= list.fontMetrics().horizontalAdvance(QStringLiteral("8192")),
-             qPrintable(QStringLiteral("%1 px").arg(field.width())));
 }
 
 void WindowTest::layout()

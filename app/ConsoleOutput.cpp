@@ -2,6 +2,8 @@
 // ConsoleOutput.h).
 #include "app/ConsoleOutput.h"
 
+#include "platform/DescriptorWrite.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -53,26 +55,6 @@ struct ConsoleOutput::Shared {
     ConsoleOutput* listener = nullptr;
 };
 
-namespace {
-
-// 0, or the errno of the write that failed.
-int writeWhole(int descriptor, const std::string& bytes)
-{
-    const char* next = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(descriptor, next, left);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        next += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    return 0;
-}
-
-} // namespace
 
 ConsoleOutput::ConsoleOutput(int descriptor, std::function<bool()> stopArrived)
     : shared_(std::make_shared<Shared>(descriptor)), stopArrived_(std::move(stopArrived))
@@ -102,7 +84,7 @@ void ConsoleOutput::WriteAll(const std::shared_ptr<Shared>& shared)
         const std::string bytes = std::move(shared->queue.front());
         shared->queue.pop_front();
         lock.unlock();
-        const int error = writeWhole(shared->descriptor, bytes);
+        const int error = WriteWhole(shared->descriptor, bytes);
         lock.lock();
         shared->unwritten -= bytes.size();
         shared->changed.notify_all();

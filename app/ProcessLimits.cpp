@@ -2,6 +2,8 @@
 // beside what a run of either program was seen to use, so that no pass runs short.
 #include "app/ProcessLimits.h"
 
+#include "platform/DescriptorWrite.h"
+
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -32,7 +34,8 @@ constexpr Need kNeeds[] = {
     {RLIMIT_NPROC, 128, "processes", "-u", 1, ""},
 };
 
-// The refusal is put together in static storage and written with write(2): under
+// The refusal is put together in static storage and written with write(2)
+// (WriteWhole): under
 // a small stack limit stdio's unbuffered standard error would take kilobytes of
 // stack for its own buffer and crash on the very line that explains.
 class Refusal {
@@ -49,15 +52,7 @@ public:
         length_ = static_cast<std::size_t>(std::to_chars(text_ + length_, text_ + sizeof(text_), number).ptr - text_);
         return *this;
     }
-    void Write() const
-    {
-        for (std::size_t written = 0; written < length_;) {
-            const ssize_t step = write(STDERR_FILENO, text_ + written, length_ - written);
-            if (step < 0 && errno == EINTR) continue;
-            if (step <= 0) return;
-            written += static_cast<std::size_t>(step);
-        }
-    }
+    void Write() const { WriteWhole(STDERR_FILENO, {text_, length_}); }
 
 private:
     static inline char text_[512];

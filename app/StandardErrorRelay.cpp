@@ -2,6 +2,8 @@
 // StandardErrorRelay.h).
 #include "app/StandardErrorRelay.h"
 
+#include "platform/DescriptorWrite.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -23,20 +25,6 @@ std::atomic<int> pipeReader{-1};
 // is down, the pipe holds everything not yet written.
 std::atomic<bool> copying{false};
 
-// Writes the whole chunk, however long the reader takes; a reader gone ends it.
-bool writeWhole(int descriptor, const char* bytes, ssize_t left)
-{
-    while (left > 0) {
-        const ssize_t written = ::write(descriptor, bytes, static_cast<std::size_t>(left));
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes += written;
-        left -= written;
-    }
-    return true;
-}
 
 // Reads on until the process ends; a reader gone makes the rest be read and dropped,
 // so the writers still never wait.
@@ -52,7 +40,8 @@ void copyToTheReader(int reader, int error)
         }
         copying.store(true);
         const ssize_t count = ::read(reader, buffer, sizeof buffer);
-        if (count > 0 && readerThere) readerThere = writeWhole(error, buffer, count);
+        if (count > 0 && readerThere) // however long the reader takes; a reader gone ends it
+            readerThere = WriteWhole(error, {buffer, static_cast<std::size_t>(count)}) == 0;
         copying.store(false);
         if (count == 0 || (count < 0 && errno != EINTR)) return;
     }

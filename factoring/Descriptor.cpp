@@ -27,17 +27,6 @@ void Descriptor::Close()
     descriptor_ = -1;
 }
 
-bool WriteAll(int descriptor, std::string_view text)
-{
-    while (!text.empty()) {
-        const ssize_t step = write(descriptor, text.data(), text.size());
-        if (step < 0 && errno == EINTR) continue;
-        if (step <= 0) return false;
-        text.remove_prefix(static_cast<std::size_t>(step));
-    }
-    return true;
-}
-
 ReadEnd ReadAll(int descriptor, std::size_t most, std::string& text)
 {
     const std::size_t start = text.size();

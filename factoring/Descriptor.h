@@ -1,6 +1,7 @@
-// The few POSIX file operations the number theory needs, written once: a file
-// descriptor owned by one object and closed when it goes, and writing or reading
-// a whole text through the interruptions and short counts a system call may give.
+// The few POSIX file operations the factoring needs, written once: a file
+// descriptor owned by one object and closed when it goes, and reading a whole text
+// through the interruptions and short counts a system call may give (the whole
+// write is the platform's, platform/DescriptorWrite.h).
 #pragma once
 
 #include <cstddef>
@@ -26,9 +27,6 @@ public:
 private:
     int descriptor_ = -1;
 };
-
-// Writes the whole text; false on an error or a descriptor that takes nothing.
-bool WriteAll(int descriptor, std::string_view text);
 
 enum class ReadEnd { Whole, TooLong, Error };
 // Reads to the end of the file into text, refusing as TooLong once it holds more

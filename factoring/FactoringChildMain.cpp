@@ -5,6 +5,7 @@
 #include "factoring/FactoringChild.h"
 
 #include "factoring/Descriptor.h"
+#include "platform/DescriptorWrite.h"
 
 #include <pari/pari.h>
 
@@ -51,7 +52,7 @@ constexpr ulong kPariPrimeLimit = 500000;
 {
     const std::string line = "orvalis-factoring-child: the factoring process of orvalis and orvalis-console "
                              "runs only as they start it: " + std::string(why) + '\n';
-    WriteAll(STDERR_FILENO, line);
+    WriteWhole(STDERR_FILENO, line); // nothing more can be said if it fails
     _exit(FactoringChild::kBadArguments);
 }
 
@@ -89,7 +90,7 @@ void VolunteerForTheOutOfMemoryKiller()
 {
     const Descriptor adjustment(open("/proc/self/oom_score_adj", O_WRONLY | O_CLOEXEC));
     if (!adjustment.IsOpen()) return; // no /proc: the data limit still bounds the child
-    WriteAll(adjustment.Get(), "1000");
+    WriteWhole(adjustment.Get(), "1000"); // refused: the data limit still bounds the child
 }
 
 // The child: alone with its report pipe, limited in processor time and memory, no
@@ -119,7 +120,7 @@ void VolunteerForTheOutOfMemoryKiller()
     }
     pari_TRY { lines = PariFactorLines(decimals); }
     pari_ENDCATCH;
-    _exit(WriteAll(FactoringChild::kReportDescriptor, lines) ? FactoringChild::kReported : FactoringChild::kPariError);
+    _exit(WriteWhole(FactoringChild::kReportDescriptor, lines) == 0 ? FactoringChild::kReported : FactoringChild::kPariError);
 }
 
 // A whole number of plain decimal digits, no sign, no leading zero, at most

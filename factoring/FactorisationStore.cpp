@@ -3,6 +3,7 @@
 #include "factoring/FactorisationStore.h"
 
 #include "factoring/Descriptor.h"
+#include "platform/DescriptorWrite.h"
 #include "numbertheory/FactorListText.h"
 
 #include <dirent.h>
@@ -268,7 +269,7 @@ bool FactorisationStore::Place(unsigned exponent, const std::string& path, const
     std::string temporary = directory_ + '/' + std::string(kTemporaryPrefix) + std::to_string(exponent) + "-XXXXXX";
     const Descriptor descriptor(mkostemp(temporary.data(), O_CLOEXEC)); // the lock goes with it, after the rename
     if (!descriptor.IsOpen()) return false;
-    const bool placed = LockedWhileNamed(descriptor.Get()) && WriteAll(descriptor.Get(), text)
+    const bool placed = LockedWhileNamed(descriptor.Get()) && WriteWhole(descriptor.Get(), text) == 0
                      && PlaceRecord(temporary, path);
     if (!placed) unlink(temporary.c_str());
     return placed;

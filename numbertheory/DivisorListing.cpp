@@ -3,6 +3,7 @@
 // by the shape that lists it.
 #include "numbertheory/DivisorListing.h"
 
+#include "numbertheory/LeadingBits.h"
 #include "numbertheory/ScanEventOrder.h"
 
 #include <algorithm>
@@ -116,11 +117,9 @@ public:
     }
 
 private:
-    // A cursor in the heap: its a, and its product's bit length and top 64 bits,
-    // packed into 16 bytes so that four entries share a cache line. If one entry's
-    // pair (bits, top) is less than another's, so is its product; equal pairs, which
-    // products agreeing in their first 64 bits make, leave the order to the exact
-    // products.
+    // A cursor in the heap: its a, and its product's key (LeadingBits), packed into
+    // 16 bytes so that four entries share a cache line. Equal keys, which products
+    // agreeing in their first 64 bits make, leave the order to the exact products.
     struct Entry {
         std::uint64_t top;
         std::uint32_t bits;
@@ -128,15 +127,13 @@ private:
 
         Entry(const Whole& product, std::uint32_t cursor) : a(cursor)
         {
-            const mpz_srcptr number = product.get_mpz_t();
-            const std::size_t size = mpz_size(number);
-            const mp_limb_t* limbs = mpz_limbs_read(number);
-            const auto shift = static_cast<unsigned>(std::countl_zero(limbs[size - 1]));
-            bits = static_cast<std::uint32_t>(64 * size - shift);
-            top = limbs[size - 1] << shift;
-            if (shift != 0 && size > 1) top |= limbs[size - 2] >> (64 - shift);
+            const LeadingBits key = LeadingBits::Of(product);
+            top = key.top;
+            bits = key.bits;
         }
+        LeadingBits Key() const { return {top, bits}; }
     };
+    static_assert(sizeof(Entry) == 16, "four heap entries a cache line");
 
     // Each a of the smaller half up to the slice's top starts at the least b with
     // a·b in the slice, where there is one.
@@ -180,9 +177,7 @@ private:
 
     bool Less(const Entry& x, const Entry& y) const
     {
-        if (x.bits != y.bits) return x.bits < y.bits;
-        if (x.top != y.top) return x.top < y.top;
-        return products_[x.a] < products_[y.a];
+        return LeadingBits::Less(x.Key(), products_[x.a], y.Key(), products_[y.a]);
     }
 
     void SiftDown(std::size_t i)

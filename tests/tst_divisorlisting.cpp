@@ -7,6 +7,7 @@
 #include "tests/support/FindCounter.h"
 #include "numbertheory/DivisorListing.h"
 #include "numbertheory/DivisorScan.h"
+#include "numbertheory/LeadingBits.h"
 #include "factoring/MersenneFactoring.h"
 #include "numbertheory/MersenneFactorisation.h"
 #include "numbertheory/PassSlices.h"
@@ -177,6 +178,8 @@ private slots:
     void mergeStopsWhereItIsTold_data();
     void mergeStopsWhereItIsTold();
     void mergeHoldsItsMemoryFlat();
+    void leadingBitsOrderAsTheNumbers_data();
+    void leadingBitsOrderAsTheNumbers();
 };
 
 void DivisorListingTest::sameEventsAsTheScan_data()
@@ -497,6 +500,37 @@ void DivisorListingTest::mergeHoldsItsMemoryFlat()
     QVERIFY(sampler.finds > 2'000'000);
     QVERIFY2(sampler.highest - sampler.lowest < (1 << 20),
              qPrintable(QStringLiteral("%1 to %2 bytes").arg(sampler.lowest).arg(sampler.highest)));
+}
+
+void DivisorListingTest::leadingBitsOrderAsTheNumbers_data()
+{
+    QTest::addColumn<QString>("x");
+    QTest::addColumn<QString>("y");
+    const Whole two100 = Whole(1) << 100;
+    const auto text = [](const Whole& value) { return QString::fromStdString(value.get_str()); };
+    QTest::newRow("equal leading bits, above 2^64: the exact tie-break") << text(two100 + 1) << text(two100 + 2);
+    QTest::newRow("equal leading bits, far below the top limb") << text((two100 << 40) + 5) << text((two100 << 40) + 7);
+    QTest::newRow("the same top 64 bits, across a limb") << text((Whole(0xFFFF'FFFF'FFFF'FFFFu) << 80) + 1)
+                                                         << text((Whole(0xFFFF'FFFF'FFFF'FFFFu) << 80) + 2);
+    QTest::newRow("the top bits differ") << text(two100) << text(two100 + (Whole(1) << 40));
+    QTest::newRow("the lengths differ") << text(two100 - 1) << text(two100);
+    QTest::newRow("one limb") << text(Whole(5)) << text(Whole(6));
+}
+
+// The merge's key orders two numbers as the numbers are ordered, both ways round,
+// the exact comparison deciding where the first 64 bits agree; equal numbers are
+// neither less.
+void DivisorListingTest::leadingBitsOrderAsTheNumbers()
+{
+    QFETCH(QString, x);
+    QFETCH(QString, y);
+    const Whole lesser(x.toStdString()), greater(y.toStdString());
+    QVERIFY(lesser < greater);
+    const LeadingBits lesserKey = LeadingBits::Of(lesser), greaterKey = LeadingBits::Of(greater);
+    QCOMPARE(lesserKey.bits, static_cast<std::uint32_t>(mpz_sizeinbase(lesser.get_mpz_t(), 2)));
+    QVERIFY(LeadingBits::Less(lesserKey, lesser, greaterKey, greater));
+    QVERIFY(!LeadingBits::Less(greaterKey, greater, lesserKey, lesser));
+    QVERIFY(!LeadingBits::Less(lesserKey, lesser, lesserKey, lesser));
 }
 
 #include "tst_divisorlisting.moc"

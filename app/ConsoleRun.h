@@ -19,9 +19,11 @@
 // signal, what it has not taken within kGiveUpAfterStop is given up, and the run
 // fails saying so.
 //
-// A pass beyond the search's reach never ends: the window says so by a signal of its
-// own. With --to the run then ends after every verdict before it (the range cannot
-// be done); without, it goes on as the window does, until a signal stops it.
+// A pass beyond the search's reach never ends: the engine tells the run so
+// (PassBeyondReachTold). With --skip-beyond-reach the pass is passed over and the
+// search goes on; otherwise, with --to the run then ends after every verdict
+// before it (the range cannot be done), and without, it goes on as the window does,
+// until a signal stops it.
 // An error that escapes a handler stops the search and fails the run, after the
 // rest of the log, the stop line included; so does an allocation that failed and
 // took the reserve kept for one (AllocationReserve), seen within a tick of the

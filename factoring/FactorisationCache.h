@@ -46,13 +46,12 @@ public:
     static FactorisationCache& Shared();
 
     enum class Outcome { Ready, Unavailable, Stopped };
-    // Why an entry is unavailable.
-    // A factorisation that failed for any reason but the first two is tried again
-    // when next asked.
     // A child killed from outside is started this many times in all before the
     // entry is settled as Killed.
     static constexpr int kChildStarts = 3;
 
+    // Why an entry is unavailable. One unavailable for any reason but Refused and
+    // BeyondBudget is tried again when next asked.
     enum class Reason {
         None,         // it is not
         Refused,      // a factor list failed the check (or was withheld)

@@ -24,6 +24,8 @@ packages="$packages netpbm"
 # keyboard target, which Orvalis does not link; without the headers it prints
 # "Could NOT find XKB", harmless but alarming.
 packages="$packages libxkbcommon-dev"
+# The test of a search spread over jobs runs GNU parallel locally.
+packages="$packages parallel"
 # ThreadSanitizer sees the locks of the C++ library, on which our Synchronize
 # stands, not those inside Debian's uninstrumented Qt (tools/sanitizers/tsan.supp
 # says which of Qt's hand-overs it misses). It runs the suites whose threads meet

@@ -177,7 +177,8 @@ private:
 
     bool Less(const Entry& x, const Entry& y) const
     {
-        return LeadingBits::Less(x.Key(), products_[x.a], y.Key(), products_[y.a]);
+        const int order = LeadingBits::Order(x.Key(), y.Key());
+        return order != 0 ? order < 0 : products_[x.a] < products_[y.a]; // the products read only at a tie
     }
 
     void SiftDown(std::size_t i)

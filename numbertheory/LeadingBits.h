@@ -30,12 +30,19 @@ struct LeadingBits {
         return key;
     }
 
+    // Negative, zero or positive as x's key is less than, equal to or greater than
+    // y's: the numbers are ordered so too, where the keys differ.
+    static int Order(const LeadingBits& x, const LeadingBits& y)
+    {
+        if (x.bits != y.bits) return x.bits < y.bits ? -1 : 1;
+        if (x.top != y.top) return x.top < y.top ? -1 : 1;
+        return 0;
+    }
     // Whether x, whose key is xBits, is less than y, whose key is yBits: by the keys
     // where they differ, exactly where they agree.
     static bool Less(const LeadingBits& xBits, const Whole& x, const LeadingBits& yBits, const Whole& y)
     {
-        if (xBits.bits != yBits.bits) return xBits.bits < yBits.bits;
-        if (xBits.top != yBits.top) return xBits.top < yBits.top;
-        return x < y;
+        const int order = Order(xBits, yBits);
+        return order != 0 ? order < 0 : x < y;
     }
 };

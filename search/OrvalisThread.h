@@ -24,6 +24,7 @@
 #pragma once
 
 #include "platform/AnsiString.h"
+#include "search/PassCheckpoint.h"
 #include "search/PassPieces.h"
 #include "search/RecordedFloors.h"
 #include "search/SharedExtended.h"
@@ -39,7 +40,9 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 class DivisorListing;
 class SearchWindow;
@@ -106,6 +109,12 @@ public:
     // has reached, at its events and, in a scan, between them. For the window's
     // signs of life only.
     SharedExtended Live_Pos;
+    // Written by the launcher before the worker is resumed: where a stopped pass's
+    // slice stood, to go on from (PassCheckpoint); none to search it from its start.
+    std::optional<SliceCheckpoint> Resume_From;
+    // What the worker has recorded in order since its slice's sum settled, as far
+    // as a resumed pass can go on from; none before. Safe on any thread.
+    std::optional<SliceCheckpoint> Checkpoint() const;
 
     // Run on the worker (OrvalisThreadWorker.cpp).
     void NameThread();
@@ -136,6 +145,8 @@ private:
     bool SharePass(const DivisorListing& listing);
     bool ListPiece(const DivisorListing& listing, const PassPieces::Taken& taken);
     void RecordPiece(const PieceTally& piece);
+    void GoOnFrom(const SliceCheckpoint& state);
+    void KeepCheckpoint(const Whole& recordedThrough);
     bool WaitForStop();
     bool SearchGoesOn() const;
     void TellFindsToCome(const Whole& finds);
@@ -163,4 +174,13 @@ private:
     bool sharing_ = false;
     std::optional<Whole> settledAt_;
     Extended lastCofactorFloor_ = 0;
+    // The pieces its settled slice was offered in, how many of them are recorded,
+    // and their finds.
+    std::vector<DivisorSlice> ownPieces_;
+    std::size_t ownPiecesRecorded_ = 0;
+    std::int64_t piecesFindsRecorded_ = 0;
+    // Written by the worker at the settling and at each piece recorded, read by
+    // whoever keeps a checkpoint.
+    mutable std::mutex checkpointMutex_;
+    std::optional<SliceCheckpoint> checkpoint_;
 };

@@ -130,13 +130,50 @@ bool ThreadClass::ListSlice(const std::shared_ptr<const MersenneFactorisation>& 
     const std::optional<Whole> finds = listing.Count(slice, *this);
     if (!finds) return false;
     TellFindsToCome(*finds);
-    sharing_ = Pass_Pieces && Pass_Pieces->Workers() > 1;
-    const bool listedWhole = listing.List(slice, *this);
-    sharing_ = false;
-    if (!listedWhole && !settledAt_) return false;
+    if (Resume_From && Pass_Pieces) {
+        GoOnFrom(*Resume_From);
+    } else {
+        sharing_ = Pass_Pieces != nullptr;
+        const bool listedWhole = listing.List(slice, *this);
+        sharing_ = false;
+        if (!listedWhole && !settledAt_) return false;
+        if (settledAt_) KeepCheckpoint(*settledAt_);
+    }
     if (settledAt_) OfferRest(listing, slice);
     else if (Pass_Pieces) Pass_Pieces->WillNotOffer(Thread_Num);
     return !Pass_Pieces || SharePass(listing);
+}
+
+// A stopped pass's slice goes on as it stood at its checkpoint: settled there, its
+// rest to be offered in pieces.
+void ThreadClass::GoOnFrom(const SliceCheckpoint& state)
+{
+    Delitel_Count.store(state.count, std::memory_order_relaxed);
+    Delitel_Sum = state.sum;
+    lastCofactorFloor_ = state.lastCofactorFloor;
+    Finds_Made.store(state.finds, std::memory_order_relaxed);
+    settledAt_ = state.recordedThrough;
+    const std::lock_guard lock(checkpointMutex_);
+    checkpoint_ = state;
+}
+
+// What a resumed pass needs of the slice, recorded in order through a divisor. A
+// slice whose table of first values still has room keeps none: the table would
+// not be made again.
+void ThreadClass::KeepCheckpoint(const Whole& recordedThrough)
+{
+    const std::uint64_t count = Delitel_Count.load(std::memory_order_relaxed);
+    if (count < kDelitelCapacity) return;
+    SliceCheckpoint state{recordedThrough, count, Delitel_Sum, lastCofactorFloor_,
+                          Finds_Made.load(std::memory_order_relaxed) + piecesFindsRecorded_};
+    const std::lock_guard lock(checkpointMutex_);
+    checkpoint_ = std::move(state);
+}
+
+std::optional<SliceCheckpoint> ThreadClass::Checkpoint() const
+{
+    const std::lock_guard lock(checkpointMutex_);
+    return checkpoint_;
 }
 
 // The rest of the slice, past the divisor where its sum settled, cut into pieces
@@ -144,7 +181,7 @@ bool ThreadClass::ListSlice(const std::shared_ptr<const MersenneFactorisation>& 
 void ThreadClass::OfferRest(const DivisorListing& listing, const DivisorSlice& slice)
 {
     const DivisorSlice rest{slice.exponent, *settledAt_ + 1, slice.highest, slice.progressStep};
-    if (rest.Empty()) return;
+    if (rest.Empty()) return Pass_Pieces->WillNotOffer(Thread_Num); // nothing is left for the pieces
     std::vector<DivisorSlice> pieces;
     Whole lowest = rest.lowest;
     for (const Whole& cut : listing.Cuts(rest, kPiecesPerWorker * static_cast<std::size_t>(Pass_Pieces->Workers()))) {
@@ -156,6 +193,7 @@ void ThreadClass::OfferRest(const DivisorListing& listing, const DivisorSlice& s
     // and the value after it then takes its place.
     const std::uint64_t count = Delitel_Count.load(std::memory_order_relaxed);
     const std::size_t tableRoom = count < kDelitelCapacity ? static_cast<std::size_t>(kDelitelCapacity - count) + 1 : 0;
+    ownPieces_ = pieces;
     Pass_Pieces->Offer(Thread_Num, {Pass_Pow, End_Num, MainForm->Number, tableRoom, &Pieces_Finds}, std::move(pieces));
 }
 
@@ -192,6 +230,8 @@ void ThreadClass::RecordPiece(const PieceTally& piece)
     std::uint64_t count = Delitel_Count.load(std::memory_order_relaxed);
     RecordPieceInto(piece, Delitel_Sum, Delitel, count, lastCofactorFloor_);
     Delitel_Count.store(count, std::memory_order_relaxed);
+    piecesFindsRecorded_ += piece.finds;
+    KeepCheckpoint(ownPieces_.at(ownPiecesRecorded_++).highest);
     if (piece.lastPosition) {
         Live_Pos.store(*piece.lastPosition);
         MainForm->Thread_Pos[Thread_Num].store(*piece.lastPosition);

@@ -14,7 +14,9 @@
 #include "factoring/MersenneFactoring.h"
 #include "numbertheory/DivisorListing.h"
 #include "numbertheory/PassSlices.h"
+#include "search/PassCheckpoint.h"
 #include "search/PieceLister.h"
+#include "ui/Version.h"
 
 #include <atomic>
 #include <cstdint>
@@ -213,6 +215,9 @@ private slots:
     void piecesCutAwkwardlyJoinAsTheSlice();
     void aTwinAcrossAPiecesEdgeIsDropped();
     void stopInAPieceKeepsWhatWasRecorded();
+    void stoppedPassGoesOnFromItsCheckpoint_data();
+    void stoppedPassGoesOnFromItsCheckpoint();
+    void checkpointReadsBackAsWritten();
 };
 
 void RecordingTest::boundedRuleEqualsThePlainOne_data()
@@ -434,6 +439,99 @@ void RecordingTest::stopInAPieceKeepsWhatWasRecorded()
     QCOMPARE(form->Shown_Tallies[0], owner.Delitel_Count.load());
     QCOMPARE(form->All_Delitel_Count_ST->Caption().toQString(),
              QString::number(owner.Delitel_Count.load() + form->Threads[1]->Delitel_Count.load()));
+}
+
+namespace {
+
+// Each worker's count and sum once the launched pass has its verdict.
+struct PassRecord {
+    std::vector<std::uint64_t> counts;
+    std::vector<Extended> sums;
+    bool operator==(const PassRecord&) const = default;
+};
+
+PassRecord RecordOf(TMainForm& form, int k)
+{
+    PassRecord record;
+    for (int i = 0; i < k; ++i) {
+        record.counts.push_back(form.Threads[i]->Delitel_Count.load());
+        record.sums.push_back(form.Threads[i]->Delitel_Sum);
+    }
+    return record;
+}
+
+} // namespace
+
+void RecordingTest::stoppedPassGoesOnFromItsCheckpoint_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::addColumn<int>("k");
+    QTest::addColumn<int>("percent"); // of slice 0's finds recorded when stopped
+    for (const int percent : {25, 50, 75}) QTest::addRow("n=300, 2 workers, %d %%", percent) << 300 << 2 << percent;
+    QTest::newRow("n=252, 1 worker, 50 %") << 252 << 1 << 50;
+    QTest::newRow("n=240, 3 workers, 50 %") << 240 << 3 << 50;
+}
+
+// A pass stopped part way and resumed from its checkpoint records what the pass
+// never stopped records: each worker's count and exact sum, so its verdict too.
+void RecordingTest::stoppedPassGoesOnFromItsCheckpoint()
+{
+    QFETCH(int, n);
+    QFETCH(int, k);
+    QFETCH(int, percent);
+    const Watchdog watchdog("a pass stopped and resumed", std::chrono::minutes(10));
+    FormFixture form;
+    QVERIFY(form.runOnePass(n, k));
+    const PassRecord unstopped = RecordOf(form.form(), k);
+
+    form.launchOnePass(n, k);
+    std::optional<PassCheckpoint> checkpoint;
+    const auto reached = [&] {
+        checkpoint = form->Checkpoint();
+        const std::int64_t toCome = form->Threads[0]->Finds_To_Come.load();
+        return checkpoint && checkpoint->slices[0] && toCome > 0 && checkpoint->slices[0]->finds * 100 >= toCome * percent;
+    };
+    QVERIFY(QTest::qWaitFor(reached, 300'000));
+    QVERIFY(!form->Result_Shown);
+    form->StopSearch();
+    for (int i = 0; i < k; ++i) form->Threads[i]->WaitFor();
+
+    const PassCheckpoint read = *PassCheckpoint::Parse(checkpoint->Text());
+    QCOMPARE(form->GoOnFrom(read), std::optional<std::string>());
+    QVERIFY(form->GoingOnFromACheckpoint());
+    QVERIFY(form.runOnePass(n, k));
+    QVERIFY(!form->GoingOnFromACheckpoint());
+    QCOMPARE(RecordOf(form.form(), k).counts, unstopped.counts);
+    QVERIFY(RecordOf(form.form(), k).sums == unstopped.sums);
+}
+
+// The text holds every bit of the state; a text changed anywhere is refused or
+// reads otherwise, and one for another exponent, workers or version is ignored.
+void RecordingTest::checkpointReadsBackAsWritten()
+{
+    PassCheckpoint checkpoint{"1.0", 300, {}};
+    checkpoint.slices.push_back(SliceCheckpoint{Whole("123456789012345678901234567890"), 150'000, 0x1.23456789abcdef2p100L,
+                                                0x1.8p40L, 120'000});
+    checkpoint.slices.push_back(std::nullopt);
+    const std::string text = checkpoint.Text();
+    QCOMPARE(PassCheckpoint::Parse(text), std::optional<PassCheckpoint>(checkpoint));
+    for (const std::string& bad : {std::string(), text.substr(0, text.size() - 1), text + "slice 2 none\n",
+                                   "x" + text, std::string(PassCheckpoint::kLargestText + 1, '\n')})
+        QVERIFY2(!PassCheckpoint::Parse(bad), bad.c_str());
+    std::string otherWorkers = text;
+    otherWorkers.replace(otherWorkers.find("workers 2"), 9, "workers 3");
+    QVERIFY(!PassCheckpoint::Parse(otherWorkers));
+
+    FormFixture form;
+    PassCheckpoint otherVersion = checkpoint;
+    otherVersion.version = "0.9";
+    QVERIFY(form->GoOnFrom(otherVersion).has_value());
+    QVERIFY(!form->GoingOnFromACheckpoint());
+    PassCheckpoint outside = checkpoint;
+    outside.version = kOrvalisVersion;
+    outside.slices[0]->recordedThrough = Whole(1) << 200; // past slice 0 of n = 300 with 2 workers
+    QVERIFY(form->GoOnFrom(outside).has_value());
+    QVERIFY(!form->GoingOnFromACheckpoint());
 }
 
 QTEST_MAIN(RecordingTest)

@@ -12,8 +12,10 @@
 #include "platform/SystemInfo.h"
 #include "search/OrvalisThread.h"
 #include "search/PassMoment.h"
+#include "ui/Version.h"
 
 #include <cmath>
+#include <utility>
 #include <string>
 
 namespace {
@@ -189,9 +191,12 @@ void SearchEngine::WorkerFailed(std::uint32_t searchNumber, const std::exception
 void SearchEngine::AssignSlices()
 {
     const auto pieces = std::make_shared<PassPieces>(Cores_Count);
+    std::optional<PassCheckpoint> goingOn = std::exchange(goOnFrom_, std::nullopt);
+    if (goingOn && (goingOn->n != static_cast<int>(Pow) || goingOn->Workers() != Cores_Count)) goingOn.reset();
     for (int i = 0; i < Cores_Count; ++i) {
         ThreadClass* worker = Threads[i];
         worker->Pass_Pieces = pieces;
+        if (goingOn) worker->Resume_From = goingOn->slices[static_cast<std::size_t>(i)];
         worker->Start_Num = SliceBoundary(i, Cores_Count, Sqrt_Number);
         worker->End_Num = SliceBoundary(i + 1, Cores_Count, Sqrt_Number);
         worker->Pass_Pow = Pow;
@@ -224,6 +229,36 @@ void SearchEngine::VerdictReached(bool perfect, Extended total)
     if (perfect) AddLogLine(kFrameLine);
     VerdictShown({static_cast<int>(Pow), perfect, All_Delitel_Count, total, (Now() - Start_Time) * kSecondsPerDay});
     StartNextPass();
+}
+
+std::optional<PassCheckpoint> SearchEngine::Checkpoint() const
+{
+    if (!PassRunning()) return std::nullopt;
+    PassCheckpoint checkpoint{kOrvalisVersion, static_cast<int>(Pow), {}};
+    for (int i = 0; i < Cores_Count; ++i) checkpoint.slices.push_back(Threads[i] ? Threads[i]->Checkpoint() : std::nullopt);
+    if (!checkpoint.Useful()) return std::nullopt;
+    return checkpoint;
+}
+
+// Each slice's state must lie inside its slice, as the launcher will cut it.
+std::optional<std::string> SearchEngine::GoOnFrom(const PassCheckpoint& checkpoint)
+{
+    if (checkpoint.version != kOrvalisVersion)
+        return "it was written by version " + checkpoint.version + " of the program, not by this one";
+    if (checkpoint.Workers() > static_cast<int>(Cores_In_System))
+        return "it has more workers than this machine's processors";
+    const Extended candidate = PassCandidate(checkpoint.n);
+    const Extended limit = PassSearchLimit(candidate);
+    for (int i = 0; i < checkpoint.Workers(); ++i) {
+        const auto& slice = checkpoint.slices[static_cast<std::size_t>(i)];
+        if (!slice) continue;
+        const Extended through = ExtendedNearest(slice->recordedThrough);
+        if (through <= SliceBoundary(i, checkpoint.Workers(), limit) || through > SliceBoundary(i + 1, checkpoint.Workers(), limit)
+            || slice->count > 2 * static_cast<std::uint64_t>(slice->finds))
+            return "slice " + std::to_string(i) + " of it does not lie in its slice";
+    }
+    goOnFrom_ = checkpoint;
+    return std::nullopt;
 }
 
 bool SearchEngine::PassCanBeSkipped() const

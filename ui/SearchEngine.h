@@ -11,6 +11,7 @@
 
 #include "platform/AnsiString.h"
 #include "platform/Timer.h"
+#include "search/PassCheckpoint.h"
 #include "search/PassProgress.h"
 #include "search/PassResult.h"
 #include "search/SearchWindow.h"
@@ -20,6 +21,8 @@
 
 #include <cstdint>
 #include <exception>
+#include <optional>
+#include <string>
 #include <vector>
 
 class SearchEngine : public SearchWindow {
@@ -52,6 +55,17 @@ public:
     // The launcher, run at the tick of Timer1: the pass of Pow, its workers made,
     // given their slices and resumed.
     void LaunchPass();
+    // Where the running pass stands, for a later search to go on from: each slice's
+    // state once its sum settled (PassCheckpoint); none while no pass runs or no
+    // slice has one.
+    std::optional<PassCheckpoint> Checkpoint() const;
+    // The next pass of checkpoint's exponent, with its number of workers and by
+    // this version of the program, goes on from it; why not, otherwise, in words
+    // for one line: the checkpoint is then ignored.
+    std::optional<std::string> GoOnFrom(const PassCheckpoint& checkpoint);
+    // Whether the pass to be launched next goes on from a checkpoint.
+    bool GoingOnFromACheckpoint() const { return goOnFrom_.has_value(); }
+
     // Whether the running pass can be passed over: it is beyond reach, so it would
     // never end, and 2^n - 1 is proven composite, so no perfect number is lost.
     bool PassCanBeSkipped() const;
@@ -106,6 +120,7 @@ private:
     void WorkerFailed(std::uint32_t searchNumber, const std::exception_ptr& error);
 
     int startExponent_ = 0;
+    std::optional<PassCheckpoint> goOnFrom_; // for the next pass of its exponent
     // Draws the displays once a frame while a pass runs, and until its workers have
     // left.
     QTimer frameTimer_;

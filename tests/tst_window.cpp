@@ -7,6 +7,8 @@
 
 #include "numbertheory/PassSlices.h"
 #include "ui/MemoryWatch.h"
+#include "platform/SmallFileRead.h"
+#include "search/PassCheckpoint.h"
 #include "ui/SearchMemory.h"
 #include "app/StopSignals.h"
 
@@ -246,6 +248,7 @@ private slots:
     void verdictPlacesFollowTheSearch();
     void readOnlyMemoryIsOfferedAndKept();
     void resumeWithNothingRememberedSaysSo();
+    void stoppedPassResumesWhereItStood();
     void badMemoryFileChangesNothingButTheResume_data();
     void badMemoryFileChangesNothingButTheResume();
     void memoryLivesInTheUsersConfiguration();
@@ -1158,6 +1161,12 @@ std::optional<std::pair<int, int>> furthestIn(const QString& file)
     return placeIn(file, QStringLiteral("Furthest"));
 }
 
+bool WriteWholeFileForTest(const QString& path, const std::string& text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text.data(), qint64(text.size())) == qint64(text.size());
+}
+
 // The window's memory file in folder, laid out as under a configuration home.
 QString memoryFileIn(const QTemporaryDir& folder)
 {
@@ -1308,6 +1317,63 @@ void WindowTest::shortSearchKeepsTheFurthestPlace()
     QCOMPARE(form->Pow, Extended(1));
     QCOMPARE(form->StatusBar->PanelText(0).toQString(), text("Прошлый поиск забыт."));
     QVERIFY(!form->Memo->actions().contains(memory->ForgetItem));
+}
+
+// A pass stopped part way writes where it stood beside the remembered place; the
+// resume goes on from there and ends with the verdict of the pass never stopped.
+// A checkpoint of another pass is ignored with one line.
+void WindowTest::stoppedPassResumesWhereItStood()
+{
+    constexpr int kN = 300;
+    const Watchdog watchdog("a stopped pass resumed", std::chrono::minutes(10));
+    QTemporaryDir folder;
+    const QString file = memoryFileIn(folder);
+    const QString checkpointFile = QFileInfo(file).dir().filePath(QStringLiteral("orvalis.checkpoint"));
+    const int workers = std::min(2, static_cast<int>(QThread::idealThreadCount()));
+    std::optional<PassResult> unstopped;
+    {
+        FormFixture form;
+        QObject::connect(&form.form(), &TMainForm::PassVerdict, [&](const PassResult& result) { unstopped = result; });
+        QVERIFY(form.runOnePass(kN, workers));
+    }
+    QVERIFY(unstopped);
+
+    remember(file, kN, workers);
+    FormFixture form;
+    auto* memory = new TSearchMemory(form.form(), file);
+    std::optional<PassResult> resumed;
+    QObject::connect(&form.form(), &TMainForm::PassVerdict, [&](const PassResult& result) {
+        if (!resumed) resumed = result;
+    });
+    memory->Resume();
+    QVERIFY(form->Started);
+    QVERIFY(QTest::qWaitFor([&] {
+        const auto checkpoint = form->Checkpoint();
+        return checkpoint && checkpoint->slices[0] && checkpoint->slices[0]->finds * 2 > form->Threads[0]->Finds_To_Come;
+    }, 300'000));
+    click(form->Button1);
+    QVERIFY(!form->Started);
+    const SmallFile written = ReadSmallFile(checkpointFile, 65536);
+    QCOMPARE(written.state, SmallFile::State::Read);
+    const std::optional<PassCheckpoint> checkpoint = PassCheckpoint::Parse(written.bytes.toStdString());
+    QVERIFY(checkpoint && checkpoint->n == kN && checkpoint->Workers() == workers);
+
+    memory->Resume();
+    QVERIFY(form->GoingOnFromACheckpoint() || form->Pow > kN); // taken by the launch already, or past it
+    QVERIFY(QTest::qWaitFor([&] { return resumed.has_value(); }, 300'000));
+    QCOMPARE(resumed->n, kN);
+    QCOMPARE(resumed->divisorCount, unstopped->divisorCount);
+    QVERIFY(resumed->sum == unstopped->sum);
+    QVERIFY(!QFileInfo::exists(checkpointFile)); // the verdict takes it away
+    click(form->Button1);
+
+    PassCheckpoint other = *checkpoint;
+    other.n = kN + 5; // the place offered is n = 301, where the search went on
+    QVERIFY(WriteWholeFileForTest(checkpointFile, other.Text()));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^orvalis: the checkpoint .* is of n = 305 .* it is ignored$")));
+    memory->Resume();
+    QVERIFY(!form->GoingOnFromACheckpoint());
+    click(form->Button1);
 }
 
 // Ctrl+R with nothing to continue changes nothing but the status bar's words.

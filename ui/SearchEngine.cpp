@@ -231,11 +231,17 @@ void SearchEngine::VerdictReached(bool perfect, Extended total)
     StartNextPass();
 }
 
+// Also at the moment a Stop tells of itself (SearchLeftTold), when Started is down
+// already and the pass's workers have yet to leave.
 std::optional<PassCheckpoint> SearchEngine::Checkpoint() const
 {
-    if (!PassRunning()) return std::nullopt;
+    if (Result_Shown || !Threads[0]) return std::nullopt;
     PassCheckpoint checkpoint{kOrvalisVersion, static_cast<int>(Pow), {}};
-    for (int i = 0; i < Cores_Count; ++i) checkpoint.slices.push_back(Threads[i] ? Threads[i]->Checkpoint() : std::nullopt);
+    for (int i = 0; i < Cores_Count; ++i) {
+        const ThreadClass* worker = Threads[i];
+        const bool ofThisPass = worker && worker->Pass_Pow == Pow && worker->Search_Number == Search_Number;
+        checkpoint.slices.push_back(ofThisPass ? worker->Checkpoint() : std::nullopt);
+    }
     if (!checkpoint.Useful()) return std::nullopt;
     return checkpoint;
 }

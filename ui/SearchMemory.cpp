@@ -5,8 +5,13 @@
 
 #include "ui/Orvalis.h"
 
+#include "platform/SmallFileRead.h"
+#include "platform/WholeFileWrite.h"
+
 #include <QAction>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -19,7 +24,8 @@ QString TSearchMemory::UserFile()
 }
 
 TSearchMemory::TSearchMemory(TMainForm& form, QString file)
-    : QObject(&form), form_(form), file_(std::move(file)), firstOfferedIndex_(form.Start_Pow_CB->count())
+    : QObject(&form), form_(form), file_(file), checkpointFile_(QFileInfo(file).dir().filePath(QStringLiteral("orvalis.checkpoint"))),
+      firstOfferedIndex_(form.Start_Pow_CB->count())
 {
     ResumeItem = new QAction(this);
     ResumeItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
@@ -35,6 +41,9 @@ TSearchMemory::TSearchMemory(TMainForm& form, QString file)
     connect(&form_, &TMainForm::PassVerdict, this, [this](const PassResult& result) { VerdictShown(result.n); });
     pendingTimer_.setSingleShot(true);
     connect(&pendingTimer_, &QTimer::timeout, this, &TSearchMemory::WritePending);
+    checkpointTimer_.setInterval(kCheckpointInterval);
+    connect(&checkpointTimer_, &QTimer::timeout, this, &TSearchMemory::KeepCheckpoint);
+    checkpointTimer_.start();
     Refresh();
     if (offered_.empty()) return;
     AnsiString line = "Можно продолжить прошлый поиск с n = "_a + IntToStr(offered_[0].exponent) + ", потоков: "_a
@@ -163,6 +172,7 @@ void TSearchMemory::ResumeAt(std::size_t offer)
     form_.Start_Pow_CB->SetItemIndex(index);
     form_.Start_Pow_CBChange(form_.Start_Pow_CB);
     OfferedItemPicked(index);
+    GoOnFromCheckpoint(offered_[offer]);
     form_.Button1Click(form_.Button1);
 }
 
@@ -184,6 +194,8 @@ void TSearchMemory::Forget()
 void TSearchMemory::VerdictShown(int exponent)
 {
     if (exponent + 1 <= TMainForm::kHighestStartExponent) return;
+    if (exponent > TMainForm::kHighestStartExponent && QFileInfo::exists(checkpointFile_))
+        QFile::remove(checkpointFile_); // its pass is over
     pending_ = Place{exponent + 1, form_.Cores_Count};
     if (!sinceVerdictWrite_.isValid() || sinceVerdictWrite_.hasExpired(kVerdictWriteInterval))
         WritePending();
@@ -208,8 +220,43 @@ void TSearchMemory::SearchLeft(int exponent)
     pendingTimer_.stop();
     pending_.reset();
     if (exponent <= TMainForm::kHighestStartExponent) return;
+    KeepCheckpoint();
     Reached(Place{exponent, form_.Cores_Count});
     Refresh();
+}
+
+// The running pass's state, where it has one; a pass within the list keeps none,
+// as the list starts it again.
+void TSearchMemory::KeepCheckpoint()
+{
+    if (form_.Pow <= TMainForm::kHighestStartExponent) return;
+    const std::optional<PassCheckpoint> checkpoint = form_.Checkpoint();
+    if (!checkpoint) return;
+    QString error;
+    if (!WriteWholeFile(checkpointFile_, QByteArray::fromStdString(checkpoint->Text()), error))
+        WarnOfCheckpoint(QStringLiteral("cannot be written (%1); a stopped pass starts again from its beginning").arg(error));
+}
+
+// A checkpoint of the place resumed, as this window would have written it, is
+// handed to the engine for the pass it launches first.
+void TSearchMemory::GoOnFromCheckpoint(const Place& place)
+{
+    const SmallFile file = ReadSmallFile(checkpointFile_, static_cast<qint64>(PassCheckpoint::kLargestText));
+    if (file.state == SmallFile::State::Absent) return;
+    const std::optional<PassCheckpoint> checkpoint =
+        file.state == SmallFile::State::Read ? PassCheckpoint::Parse(file.bytes.toStdString()) : std::nullopt;
+    if (!checkpoint) return WarnOfCheckpoint(QStringLiteral("is not a checkpoint of this program; it is ignored"));
+    if (checkpoint->n != place.exponent || checkpoint->Workers() != place.workers)
+        return WarnOfCheckpoint(QStringLiteral("is of n = %1 with %2 workers, not of the search resumed; it is ignored")
+                                    .arg(checkpoint->n)
+                                    .arg(checkpoint->Workers()));
+    if (const std::optional<std::string> why = form_.GoOnFrom(*checkpoint))
+        WarnOfCheckpoint(QString::fromStdString(*why) + QStringLiteral("; it is ignored"));
+}
+
+void TSearchMemory::WarnOfCheckpoint(const QString& what)
+{
+    qWarning().noquote() << QStringLiteral("orvalis: the checkpoint %1 %2").arg(QDir::toNativeSeparators(checkpointFile_), what);
 }
 
 // The file's places with place reached, written back; another instance's places

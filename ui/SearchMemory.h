@@ -20,6 +20,12 @@
 // offered too. At launch one log line after the processor count says what can be
 // continued. Ctrl+R with nothing to continue says so in the status bar.
 //
+// Beside the file, orvalis.checkpoint keeps where the running pass past the list
+// stood (PassCheckpoint): written at the stop or close that leaves it and once a
+// minute while it runs, taken away by its verdict. A resume of that pass, with its
+// workers, by this version of the program, goes on from it; any other is ignored
+// with one line on standard error.
+//
 // A file that cannot be read, is not ours or holds junk is said once on standard
 // error and replaced by the next write; a read-only one is offered and kept as it
 // is; a write that fails says why, and the old file stays whole.
@@ -44,6 +50,7 @@ public:
     using Place = TSearchMemoryFile::Place;
 
     static constexpr qint64 kVerdictWriteInterval = 5'000; // ms
+    static constexpr int kCheckpointInterval = 60'000;     // ms
 
     // The file in the user's configuration folder ($XDG_CONFIG_HOME/orvalis/orvalis.conf).
     static QString UserFile();
@@ -79,9 +86,14 @@ private:
     bool Reached(const Place& place);
     bool Write(const TSearchMemoryFile::Places& places);
     void Warn(const QString& what);
+    void KeepCheckpoint();
+    void GoOnFromCheckpoint(const Place& place);
+    void WarnOfCheckpoint(const QString& what);
 
     TMainForm& form_;
     const TSearchMemoryFile file_;
+    const QString checkpointFile_;
+    QTimer checkpointTimer_;
     std::vector<Place> offered_;
     int firstOfferedIndex_ = 0;
     QSet<QString> told_; // the causes said on standard error

@@ -3,6 +3,7 @@
 // file only once it is complete.
 #include "ui/SearchMemoryFile.h"
 
+#include "platform/SmallFileRead.h"
 #include "platform/WholeFileWrite.h"
 
 #include <QByteArrayList>
@@ -10,22 +11,12 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace {
 
 const QByteArray kFurthestSection = "Furthest";
 const QByteArray kLastSection = "LastSearch";
-
-QString lastError()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
 
 // A whole number of at most nine digits within [lowest, highest].
 std::optional<int> wholeIn(const QByteArray& text, int lowest, int highest)
@@ -117,43 +108,17 @@ TSearchMemoryFile::TSearchMemoryFile(QString file) : file_(std::move(file)) {}
 
 TSearchMemoryFile::Reading TSearchMemoryFile::Read(int highestWorkers) const
 {
+    const SmallFile file = ReadSmallFile(file_, kLargestFile);
     Reading reading;
-    const QByteArray path = QFile::encodeName(file_);
-    const int descriptor = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (descriptor < 0) {
-        if (errno == ENOENT) return reading;
-        reading.state = errno == ELOOP || errno == ENXIO ? State::NotRegular : State::Unreadable;
-        reading.error = lastError();
-        return reading;
+    reading.readOnly = file.readOnly;
+    reading.error = file.error;
+    switch (file.state) {
+    case SmallFile::State::Absent: return reading;
+    case SmallFile::State::NotRegular: reading.state = State::NotRegular; return reading;
+    case SmallFile::State::Unreadable: reading.state = State::Unreadable; return reading;
+    case SmallFile::State::Read: break;
     }
-    struct stat status{};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > kLargestFile) {
-        ::close(descriptor);
-        reading.state = State::NotRegular;
-        return reading;
-    }
-    reading.readOnly = (status.st_mode & S_IWUSR) == 0;
-    QByteArray text(kLargestFile + 1, '\0');
-    qsizetype length = 0;
-    while (length < text.size()) {
-        const ssize_t got = ::read(descriptor, text.data() + length, static_cast<size_t>(text.size() - length));
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            reading.state = State::Unreadable;
-            reading.error = lastError();
-            ::close(descriptor);
-            return reading;
-        }
-        if (got == 0) break;
-        length += got;
-    }
-    ::close(descriptor);
-    if (length > kLargestFile) {
-        reading.state = State::NotRegular;
-        return reading;
-    }
-    text.truncate(length);
-    reading.state = parse(text, highestWorkers, reading.places) ? State::Read : State::Junk;
+    reading.state = parse(file.bytes, highestWorkers, reading.places) ? State::Read : State::Junk;
     if (reading.state == State::Junk) reading.places = {};
     return reading;
 }

@@ -18,6 +18,7 @@ const std::string kTo = "--to";
 const std::string kFormat = "--format";
 const std::string kFactoringBudget = "--factoring-budget";
 const std::string kSkipBeyondReach = "--skip-beyond-reach";
+const std::string kCheckpoint = "--checkpoint";
 
 const std::array<std::pair<std::string, ConsoleCommandLine::Format>, 4> kFormats{{
     {"text", ConsoleCommandLine::Format::Text},
@@ -28,7 +29,8 @@ const std::array<std::pair<std::string, ConsoleCommandLine::Format>, 4> kFormats
 
 bool takesValue(const std::string& name)
 {
-    return name == kFrom || name == kWorkers || name == kTo || name == kFormat || name == kFactoringBudget;
+    return name == kFrom || name == kWorkers || name == kTo || name == kFormat || name == kFactoringBudget
+        || name == kCheckpoint;
 }
 
 std::string quoted(const std::string& text)
@@ -109,6 +111,10 @@ void ConsoleCommandLine::check(const ValueTexts& texts)
     if (request_ == Request::Refused) return;
     factoringBudget_ = checkedValue(texts, kFactoringBudget, 0, kLongestFactoringBudget);
     if (request_ == Request::Refused) return;
+    if (const auto given = texts.find(kCheckpoint); given != texts.end()) {
+        if (given->second.empty()) return refuse(kCheckpoint + " takes the path of a file, got nothing");
+        checkpoint_ = given->second;
+    }
     checkFormat(texts);
 }
 
@@ -179,7 +185,7 @@ std::string ConsoleCommandLine::usage() const
     using std::to_string;
     const std::string processors = to_string(processorCount_);
     return "Usage: orvalis-console [--from N] [--to M] [--workers K] [--format text|tsv|json|jsonl]\n"
-           "                      [--factoring-budget S] [--skip-beyond-reach]\n"
+           "                      [--factoring-budget S] [--skip-beyond-reach] [--checkpoint FILE]\n"
            "Searches for even perfect numbers 2^(n-1)*(2^n - 1) by trial division of 2^n - 1,\n"
            "from n = N upwards, and prints the search log.\n"
            "\n"
@@ -208,6 +214,10 @@ std::string ConsoleCommandLine::usage() const
            "                 a pass that cannot end (its divisors cannot be listed nor\n"
            "                 scanned) is passed over with a verdict of its own, as\n"
            "                 2^n - 1 is then proven composite, and the search goes on\n"
+           "  --checkpoint FILE\n"
+           "                 keep where a stopped pass stood in FILE (once a minute and at\n"
+           "                 the stop), and go on from it when it is of the first pass,\n"
+           "                 with these workers; the pass's verdict takes it away\n"
            "  -h, --help     show this text and exit\n"
            "  -V, --version  show the version and exit\n"
            "Each option may be given once.\n"

@@ -44,6 +44,8 @@ public:
     std::optional<int> factoringBudget() const { return factoringBudget_; }
     // Whether a pass beyond reach is passed over, 2^n - 1 being proven composite.
     bool skipBeyondReach() const { return skipBeyondReach_; }
+    // The checkpoint file the run goes on from and keeps; none without one.
+    const std::optional<std::string>& checkpoint() const { return checkpoint_; }
     const std::string& refusal() const { return refusal_; }
 
     std::string usage() const;
@@ -76,5 +78,6 @@ private:
     Format format_ = Format::Text;
     std::optional<int> factoringBudget_;
     bool skipBeyondReach_ = false;
+    std::optional<std::string> checkpoint_;
     std::string refusal_;
 };

@@ -17,6 +17,7 @@
 namespace {
 
 constexpr int kProgressInterval = 250; // ms: a lively line at a negligible cost
+constexpr int kCheckpointInterval = 60'000; // ms
 constexpr int kWriteFailed = 1;
 constexpr int kBeyondReach = 3;
 
@@ -68,6 +69,9 @@ ConsoleRun::ConsoleRun(const ConsoleCommandLine& commandLine, ConsoleOutput& out
     connect(&giveUpTimer_, &QTimer::timeout, this, &ConsoleRun::giveUpOutput);
     connect(&output_, &ConsoleOutput::Failed, this, &ConsoleRun::outputFailed);
     connect(&output_, &ConsoleOutput::Finished, this, &ConsoleRun::outputFinished);
+    if (commandLine.checkpoint()) checkpoint_.emplace(QString::fromStdString(*commandLine.checkpoint()));
+    checkpointTimer_.setInterval(kCheckpointInterval);
+    connect(&checkpointTimer_, &QTimer::timeout, this, &ConsoleRun::keepCheckpoint);
 }
 
 ConsoleRun::~ConsoleRun()
@@ -83,6 +87,11 @@ void ConsoleRun::start()
     ChooseStart(commandLine_.from());
     ChooseWorkers(commandLine_.workers());
     if (rows_) print(rows_->header());
+    if (checkpoint_) {
+        if (const auto why = checkpoint_->GoOn(*this, commandLine_.from(), commandLine_.workers()))
+            sayOfCheckpoint(*why + "; it is ignored");
+        checkpointTimer_.start();
+    }
     StartSearch();
     progressTicker_.start();
 }
@@ -153,6 +162,7 @@ void ConsoleRun::PassOpenedTold(int n)
 void ConsoleRun::VerdictShown(const PassResult& result)
 {
     passRunning_ = false;
+    if (checkpoint_) checkpoint_->PassOver(result.n);
     if (ended_) return;
     if (rows_) {
         progress_.erase();
@@ -194,6 +204,26 @@ void ConsoleRun::FactorisationUnavailableTold(int n, FactorisationCache::Reason 
                  "orvalis-console: the factorisation of 2^%d - 1 is unavailable (%s); a pass without one scans "
                  "for its divisors, which may take far longer\n",
                  n, UnavailableWhy(reason).c_str());
+    std::fflush(stderr);
+}
+
+// The stop that leaves a pass keeps where it stood, its workers not yet gone.
+void ConsoleRun::SearchLeftTold(int)
+{
+    keepCheckpoint();
+}
+
+void ConsoleRun::keepCheckpoint()
+{
+    if (!checkpoint_) return;
+    if (const auto why = checkpoint_->Keep(*this)) sayOfCheckpoint(*why + "; a stopped pass starts again from its beginning");
+}
+
+void ConsoleRun::sayOfCheckpoint(const std::string& what)
+{
+    progress_.erase();
+    std::fprintf(stderr, "orvalis-console: the checkpoint %s %s\n",
+                 ConsoleCommandLine::escaped(*commandLine_.checkpoint()).c_str(), what.c_str());
     std::fflush(stderr);
 }
 
@@ -265,6 +295,7 @@ void ConsoleRun::end()
     if (ended_) return;
     ended_ = true;
     progressTicker_.stop();
+    checkpointTimer_.stop();
     progress_.erase();
     stopSearch();
     if (rows_) print(rows_->footer());

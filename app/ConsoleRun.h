@@ -34,6 +34,7 @@
 // run, one line on standard error says so and why.
 #pragma once
 
+#include "app/ConsoleCheckpoint.h"
 #include "app/ConsoleOutput.h"
 #include "app/ConsoleProgress.h"
 #include "app/ConsoleRows.h"
@@ -121,11 +122,13 @@ private:
     void ShowNumber() override {}
     void ShowActiveWorkers(int) override {}
     void ShowSearchRunning(bool) override {}
-    void SearchLeftTold(int) override {}
+    void SearchLeftTold(int n) override;
     void PassBeyondReachTold(int n) override;
     void FactorisationUnavailableTold(int n, FactorisationCache::Reason reason) override;
 
     void logLineFinal(const AnsiString& line);
+    void keepCheckpoint();
+    void sayOfCheckpoint(const std::string& what);
     void watchFactoring();
     void print(std::string bytes);
     void outputFailed(int errorNumber);
@@ -146,6 +149,8 @@ private:
     std::optional<ConsoleRows> rows_; // none: the log is the output
     ConsoleProgress progress_;
     QTimer progressTicker_;
+    std::optional<ConsoleCheckpoint> checkpoint_; // with --checkpoint
+    QTimer checkpointTimer_;
     QTimer giveUpTimer_;
     bool passRunning_ = false;
     bool rangeDone_ = false;

@@ -288,6 +288,7 @@ private slots:
     void passNeedingAMissingChildSaysWhy();
     void skipBeyondReachGoesOn_data();
     void skipBeyondReachGoesOn();
+    void checkpointResumesAStoppedPass();
     void progressLineSaysAPassCannotEnd();
     void progressLineNeverGluesToALine_data();
     void progressLineNeverGluesToALine();
@@ -399,6 +400,7 @@ void ConsoleTest::refusesABadCommandLine_data()
                                                        << QStringList{"--from", "more than once"};
     QTest::newRow("format given twice") << QStringList{"--format", "tsv", "--format=json"}
                                         << QStringList{"--format", "more than once"};
+    QTest::newRow("a checkpoint without a file") << QStringList{"--checkpoint="} << QStringList{"--checkpoint", "path"};
     QTest::newRow("a value for a flag") << QStringList{"--skip-beyond-reach=yes"}
                                         << QStringList{"--skip-beyond-reach", "no value"};
     QTest::newRow("a flag given twice") << QStringList{"--skip-beyond-reach", "--skip-beyond-reach"}
@@ -813,6 +815,59 @@ void ConsoleTest::skipBeyondReachGoesOn()
         QCOMPARE(rows[2].toObject().value("verdict").toString(), QStringLiteral("not"));
         QCOMPARE(rows[3].toObject().value("n").toInt(), 10);
     }
+}
+
+// --checkpoint FILE: a run stopped by a signal part way through n = 300 leaves
+// where it stood in FILE; the next run goes on from it, prints the row of the pass
+// never stopped, and the verdict takes the file away. A checkpoint of another pass
+// is ignored with one line.
+void ConsoleTest::checkpointResumesAStoppedPass()
+{
+    const Watchdog watchdog("a stopped pass resumed by the console", std::chrono::minutes(10));
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("n300.checkpoint"));
+    const QStringList pass{"--from", "300", "--to", "300", "--workers", twoWorkersAtMost(), "--format", "tsv"};
+    const auto rowOf = [](QProcess& console) {
+        const QStringList lines = outputLines(console);
+        return lines.size() == 2 ? lines[1].section(QLatin1Char('\t'), 0, 3) : QString();
+    };
+    QProcess whole;
+    startConsole(whole, pass);
+    QVERIFY(whole.waitForFinished(kGenerousWait));
+    const QString unstopped = rowOf(whole);
+    QVERIFY(!unstopped.isEmpty());
+
+    // The stop keeps a state once a slice's sum has settled: later, where it came too early.
+    for (int delay = 500; !QFileInfo::exists(file) && delay < kGenerousWait; delay *= 2) {
+        QProcess stopped;
+        startConsole(stopped, pass + QStringList{"--checkpoint", file});
+        QVERIFY(stopped.waitForStarted(kGenerousWait));
+        if (stopped.waitForFinished(delay)) break; // ended whole before the signal
+        kill(static_cast<pid_t>(stopped.processId()), SIGTERM);
+        QVERIFY(stopped.waitForFinished(kGenerousWait));
+        QCOMPARE(stopped.exitCode(), 143);
+    }
+    QVERIFY(QFileInfo::exists(file));
+    QProcess resumed;
+    startConsole(resumed, pass + QStringList{"--checkpoint", file});
+    QVERIFY(resumed.waitForFinished(kGenerousWait));
+    QCOMPARE(resumed.exitCode(), 0);
+    QCOMPARE(rowOf(resumed), unstopped);
+    QVERIFY(!QFileInfo::exists(file));
+
+    QFile other(file);
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.write("orvalis checkpoint\nversion 1.0\nn 12\nworkers 1\nslice 0 none\n");
+    other.close();
+    QProcess ignoring;
+    startConsole(ignoring, {"--from", "11", "--to", "13", "--workers", "1", "--checkpoint", file});
+    QVERIFY(ignoring.waitForFinished(kGenerousWait));
+    QCOMPARE(ignoring.exitCode(), 0);
+    const QString error = QString::fromUtf8(ignoring.readAllStandardError());
+    QVERIFY2(isOneLineOfText(error) && error.contains(QStringLiteral("is of n = 12 with 1 worker, not of the first pass "
+                                                                     "of this run; it is ignored")),
+             qPrintable(error));
+    compareLines(outputLines(ignoring), expectedRange(11, 13, {13}));
 }
 
 // A console installed without its factoring child (here, a copy alone in a

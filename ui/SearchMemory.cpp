@@ -247,9 +247,10 @@ void TSearchMemory::GoOnFromCheckpoint(const Place& place)
         file.state == SmallFile::State::Read ? PassCheckpoint::Parse(file.bytes.toStdString()) : std::nullopt;
     if (!checkpoint) return WarnOfCheckpoint(QStringLiteral("is not a checkpoint of this program; it is ignored"));
     if (checkpoint->n != place.exponent || checkpoint->Workers() != place.workers)
-        return WarnOfCheckpoint(QStringLiteral("is of n = %1 with %2 workers, not of the search resumed; it is ignored")
+        return WarnOfCheckpoint(QStringLiteral("is of n = %1 with %2 %3, not of the search resumed; it is ignored")
                                     .arg(checkpoint->n)
-                                    .arg(checkpoint->Workers()));
+                                    .arg(checkpoint->Workers())
+                                    .arg(checkpoint->Workers() == 1 ? QStringLiteral("worker") : QStringLiteral("workers")));
     if (const std::optional<std::string> why = form_.GoOnFrom(*checkpoint))
         WarnOfCheckpoint(QString::fromStdString(*why) + QStringLiteral("; it is ignored"));
 }

@@ -467,7 +467,13 @@ void RecordingTest::stoppedPassGoesOnFromItsCheckpoint_data()
     QTest::addColumn<int>("n");
     QTest::addColumn<int>("k");
     QTest::addColumn<int>("percent"); // of slice 0's finds recorded when stopped
-    for (const int percent : {25, 50, 75}) QTest::addRow("n=300, 2 workers, %d %%", percent) << 300 << 2 << percent;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    constexpr int kLong = 252; // the sanitizers' passes take tens of times as long
+#else
+    constexpr int kLong = 300;
+#endif
+    for (const int percent : {25, 50, 75})
+        QTest::addRow("n=%d, 2 workers, %d %%", kLong, percent) << kLong << 2 << percent;
     QTest::newRow("n=252, 1 worker, 50 %") << 252 << 1 << 50;
     QTest::newRow("n=240, 3 workers, 50 %") << 240 << 3 << 50;
 }
@@ -481,6 +487,8 @@ void RecordingTest::stoppedPassGoesOnFromItsCheckpoint()
     QFETCH(int, percent);
     const Watchdog watchdog("a pass stopped and resumed", std::chrono::minutes(10));
     FormFixture form;
+    // A checkpoint is taken only for as many workers as the machine has processors.
+    k = std::min(k, static_cast<int>(form->Cores_In_System));
     QVERIFY(form.runOnePass(n, k));
     const PassRecord unstopped = RecordOf(form.form(), k);
 

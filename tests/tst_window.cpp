@@ -1324,7 +1324,11 @@ void WindowTest::shortSearchKeepsTheFurthestPlace()
 // A checkpoint of another pass is ignored with one line.
 void WindowTest::stoppedPassResumesWhereItStood()
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    constexpr int kN = 252; // the sanitizers' passes take tens of times as long
+#else
     constexpr int kN = 300;
+#endif
     const Watchdog watchdog("a stopped pass resumed", std::chrono::minutes(10));
     QTemporaryDir folder;
     const QString file = memoryFileIn(folder);
@@ -1368,9 +1372,9 @@ void WindowTest::stoppedPassResumesWhereItStood()
     click(form->Button1);
 
     PassCheckpoint other = *checkpoint;
-    other.n = kN + 5; // the place offered is n = 301, where the search went on
+    other.n = kN + 5; // the place offered is n = kN + 1, where the search went on
     QVERIFY(WriteWholeFileForTest(checkpointFile, other.Text()));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^orvalis: the checkpoint .* is of n = 305 .* it is ignored$")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^orvalis: the checkpoint .* is of n = %1 .* it is ignored$").arg(kN + 5)));
     memory->Resume();
     QVERIFY(!form->GoingOnFromACheckpoint());
     click(form->Button1);

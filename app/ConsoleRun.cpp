@@ -88,7 +88,7 @@ void ConsoleRun::start()
     ChooseWorkers(commandLine_.workers());
     if (rows_) print(rows_->header());
     if (checkpoint_) {
-        if (const auto why = checkpoint_->GoOn(*this, commandLine_.from(), commandLine_.workers()))
+        if (const auto why = checkpoint_->GoOn(*this, commandLine_.from(), commandLine_.workers(), "the first pass of this run"))
             sayOfCheckpoint(*why + "; it is ignored");
         checkpointTimer_.start();
     }

@@ -34,12 +34,12 @@
 // run, one line on standard error says so and why.
 #pragma once
 
-#include "app/ConsoleCheckpoint.h"
 #include "app/ConsoleOutput.h"
 #include "app/ConsoleProgress.h"
 #include "app/ConsoleRows.h"
 #include "factoring/FactorisationCache.h"
 #include "platform/FinalLines.h"
+#include "ui/PassCheckpointFile.h"
 #include "ui/SearchEngine.h"
 
 #include <QObject>
@@ -149,7 +149,7 @@ private:
     std::optional<ConsoleRows> rows_; // none: the log is the output
     ConsoleProgress progress_;
     QTimer progressTicker_;
-    std::optional<ConsoleCheckpoint> checkpoint_; // with --checkpoint
+    std::optional<PassCheckpointFile> checkpoint_; // with --checkpoint
     QTimer checkpointTimer_;
     QTimer giveUpTimer_;
     bool passRunning_ = false;

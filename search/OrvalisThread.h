@@ -174,9 +174,9 @@ private:
     bool sharing_ = false;
     std::optional<Whole> settledAt_;
     Extended lastCofactorFloor_ = 0;
-    // The pieces its settled slice was offered in, how many of them are recorded,
-    // and their finds.
-    std::vector<DivisorSlice> ownPieces_;
+    // The last divisors of the pieces its settled slice was offered in, how many of
+    // them are recorded, and their finds.
+    std::vector<Whole> ownPieceEnds_;
     std::size_t ownPiecesRecorded_ = 0;
     std::int64_t piecesFindsRecorded_ = 0;
     // Written by the worker at the settling and at each piece recorded, read by

@@ -193,7 +193,7 @@ void ThreadClass::OfferRest(const DivisorListing& listing, const DivisorSlice& s
     // and the value after it then takes its place.
     const std::uint64_t count = Delitel_Count.load(std::memory_order_relaxed);
     const std::size_t tableRoom = count < kDelitelCapacity ? static_cast<std::size_t>(kDelitelCapacity - count) + 1 : 0;
-    ownPieces_ = pieces;
+    for (const DivisorSlice& piece : pieces) ownPieceEnds_.push_back(piece.highest);
     Pass_Pieces->Offer(Thread_Num, {Pass_Pow, End_Num, MainForm->Number, tableRoom, &Pieces_Finds}, std::move(pieces));
 }
 
@@ -231,7 +231,7 @@ void ThreadClass::RecordPiece(const PieceTally& piece)
     RecordPieceInto(piece, Delitel_Sum, Delitel, count, lastCofactorFloor_);
     Delitel_Count.store(count, std::memory_order_relaxed);
     piecesFindsRecorded_ += piece.finds;
-    KeepCheckpoint(ownPieces_.at(ownPiecesRecorded_++).highest);
+    KeepCheckpoint(ownPieceEnds_.at(ownPiecesRecorded_++));
     if (piece.lastPosition) {
         Live_Pos.store(*piece.lastPosition);
         MainForm->Thread_Pos[Thread_Num].store(*piece.lastPosition);

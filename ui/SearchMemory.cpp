@@ -5,12 +5,8 @@
 
 #include "ui/Orvalis.h"
 
-#include "platform/SmallFileRead.h"
-#include "platform/WholeFileWrite.h"
-
 #include <QAction>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -24,7 +20,7 @@ QString TSearchMemory::UserFile()
 }
 
 TSearchMemory::TSearchMemory(TMainForm& form, QString file)
-    : QObject(&form), form_(form), file_(file), checkpointFile_(QFileInfo(file).dir().filePath(QStringLiteral("orvalis.checkpoint"))),
+    : QObject(&form), form_(form), file_(file), checkpoint_(QFileInfo(file).dir().filePath(QStringLiteral("orvalis.checkpoint"))),
       firstOfferedIndex_(form.Start_Pow_CB->count())
 {
     ResumeItem = new QAction(this);
@@ -194,8 +190,7 @@ void TSearchMemory::Forget()
 void TSearchMemory::VerdictShown(int exponent)
 {
     if (exponent + 1 <= TMainForm::kHighestStartExponent) return;
-    if (exponent > TMainForm::kHighestStartExponent && QFileInfo::exists(checkpointFile_))
-        QFile::remove(checkpointFile_); // its pass is over
+    if (exponent > TMainForm::kHighestStartExponent) checkpoint_.PassOver(exponent);
     pending_ = Place{exponent + 1, form_.Cores_Count};
     if (!sinceVerdictWrite_.isValid() || sinceVerdictWrite_.hasExpired(kVerdictWriteInterval))
         WritePending();
@@ -230,34 +225,21 @@ void TSearchMemory::SearchLeft(int exponent)
 void TSearchMemory::KeepCheckpoint()
 {
     if (form_.Pow <= TMainForm::kHighestStartExponent) return;
-    const std::optional<PassCheckpoint> checkpoint = form_.Checkpoint();
-    if (!checkpoint) return;
-    QString error;
-    if (!WriteWholeFile(checkpointFile_, QByteArray::fromStdString(checkpoint->Text()), error))
-        WarnOfCheckpoint(QStringLiteral("cannot be written (%1); a stopped pass starts again from its beginning").arg(error));
+    if (const auto why = checkpoint_.Keep(form_))
+        WarnOfCheckpoint(QString::fromStdString(*why) + QStringLiteral("; a stopped pass starts again from its beginning"));
 }
 
 // A checkpoint of the place resumed, as this window would have written it, is
 // handed to the engine for the pass it launches first.
 void TSearchMemory::GoOnFromCheckpoint(const Place& place)
 {
-    const SmallFile file = ReadSmallFile(checkpointFile_, static_cast<qint64>(PassCheckpoint::kLargestText));
-    if (file.state == SmallFile::State::Absent) return;
-    const std::optional<PassCheckpoint> checkpoint =
-        file.state == SmallFile::State::Read ? PassCheckpoint::Parse(file.bytes.toStdString()) : std::nullopt;
-    if (!checkpoint) return WarnOfCheckpoint(QStringLiteral("is not a checkpoint of this program; it is ignored"));
-    if (checkpoint->n != place.exponent || checkpoint->Workers() != place.workers)
-        return WarnOfCheckpoint(QStringLiteral("is of n = %1 with %2 %3, not of the search resumed; it is ignored")
-                                    .arg(checkpoint->n)
-                                    .arg(checkpoint->Workers())
-                                    .arg(checkpoint->Workers() == 1 ? QStringLiteral("worker") : QStringLiteral("workers")));
-    if (const std::optional<std::string> why = form_.GoOnFrom(*checkpoint))
+    if (const auto why = checkpoint_.GoOn(form_, place.exponent, place.workers, "the search resumed"))
         WarnOfCheckpoint(QString::fromStdString(*why) + QStringLiteral("; it is ignored"));
 }
 
 void TSearchMemory::WarnOfCheckpoint(const QString& what)
 {
-    qWarning().noquote() << QStringLiteral("orvalis: the checkpoint %1 %2").arg(QDir::toNativeSeparators(checkpointFile_), what);
+    qWarning().noquote() << QStringLiteral("orvalis: the checkpoint %1 %2").arg(QDir::toNativeSeparators(checkpoint_.Name()), what);
 }
 
 // The file's places with place reached, written back; another instance's places

@@ -31,6 +31,7 @@
 // is; a write that fails says why, and the old file stays whole.
 #pragma once
 
+#include "ui/PassCheckpointFile.h"
 #include "ui/SearchMemoryFile.h"
 
 #include <QElapsedTimer>
@@ -92,7 +93,7 @@ private:
 
     TMainForm& form_;
     const TSearchMemoryFile file_;
-    const QString checkpointFile_;
+    const PassCheckpointFile checkpoint_;
     QTimer checkpointTimer_;
     std::vector<Place> offered_;
     int firstOfferedIndex_ = 0;

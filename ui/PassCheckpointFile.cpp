@@ -1,5 +1,5 @@
-// Reading, writing and removing the console's checkpoint (see ConsoleCheckpoint.h).
-#include "app/ConsoleCheckpoint.h"
+// Reading, writing and removing a checkpoint's file (see PassCheckpointFile.h).
+#include "ui/PassCheckpointFile.h"
 
 #include "platform/SmallFileRead.h"
 #include "platform/WholeFileWrite.h"
@@ -22,9 +22,10 @@ std::optional<PassCheckpoint> Read(const QString& file, bool& present)
 
 } // namespace
 
-ConsoleCheckpoint::ConsoleCheckpoint(QString file) : file_(std::move(file)) {}
+PassCheckpointFile::PassCheckpointFile(QString file) : file_(std::move(file)) {}
 
-std::optional<std::string> ConsoleCheckpoint::GoOn(SearchEngine& engine, int exponent, int workers) const
+std::optional<std::string> PassCheckpointFile::GoOn(SearchEngine& engine, int exponent, int workers,
+                                                    const std::string& resumed) const
 {
     bool present = false;
     const std::optional<PassCheckpoint> checkpoint = Read(file_, present);
@@ -32,11 +33,11 @@ std::optional<std::string> ConsoleCheckpoint::GoOn(SearchEngine& engine, int exp
     if (!checkpoint) return "is not a checkpoint of this program";
     if (checkpoint->n != exponent || checkpoint->Workers() != workers)
         return "is of n = " + std::to_string(checkpoint->n) + " with " + std::to_string(checkpoint->Workers())
-             + (checkpoint->Workers() == 1 ? " worker" : " workers") + ", not of the first pass of this run";
+             + (checkpoint->Workers() == 1 ? " worker" : " workers") + ", not of " + resumed;
     return engine.GoOnFrom(*checkpoint);
 }
 
-std::optional<std::string> ConsoleCheckpoint::Keep(const SearchEngine& engine) const
+std::optional<std::string> PassCheckpointFile::Keep(const SearchEngine& engine) const
 {
     const std::optional<PassCheckpoint> checkpoint = engine.Checkpoint();
     if (!checkpoint) return std::nullopt;
@@ -45,7 +46,7 @@ std::optional<std::string> ConsoleCheckpoint::Keep(const SearchEngine& engine) c
     return "cannot be written (" + error.toStdString() + ")";
 }
 
-void ConsoleCheckpoint::PassOver(int exponent) const
+void PassCheckpointFile::PassOver(int exponent) const
 {
     bool present = false;
     const std::optional<PassCheckpoint> checkpoint = Read(file_, present);

@@ -1,12 +1,9 @@
-// The few POSIX file operations the factoring needs, written once: a file
-// descriptor owned by one object and closed when it goes, and reading a whole text
-// through the interruptions and short counts a system call may give (the whole
-// write is the platform's, platform/DescriptorWrite.h).
+// A file descriptor owned by one object and closed when it goes, for the factoring's
+// POSIX file operations (the whole read and write of a text are the platform's,
+// platform/DescriptorRead.h and platform/DescriptorWrite.h).
 #pragma once
 
 #include <cstddef>
-#include <string>
-#include <string_view>
 
 class Descriptor {
 public:
@@ -27,8 +24,3 @@ public:
 private:
     int descriptor_ = -1;
 };
-
-enum class ReadEnd { Whole, TooLong, Error };
-// Reads to the end of the file into text, refusing as TooLong once it holds more
-// than most bytes (at most most + 1 are ever read).
-ReadEnd ReadAll(int descriptor, std::size_t most, std::string& text);

@@ -3,6 +3,7 @@
 #include "factoring/FactorisationStore.h"
 
 #include "factoring/Descriptor.h"
+#include "platform/DescriptorRead.h"
 #include "platform/DescriptorWrite.h"
 #include "numbertheory/FactorListText.h"
 

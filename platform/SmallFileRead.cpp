@@ -1,10 +1,13 @@
 // The bounded read of a small file (see SmallFileRead.h).
 #include "platform/SmallFileRead.h"
 
+#include "platform/DescriptorRead.h"
+
 #include <QFile>
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,27 +39,15 @@ SmallFile ReadSmallFile(const QString& path, qint64 largest)
         return file;
     }
     file.readOnly = (status.st_mode & S_IWUSR) == 0;
-    QByteArray bytes(largest + 1, '\0');
-    qsizetype length = 0;
-    while (length < bytes.size()) {
-        const ssize_t got = ::read(descriptor, bytes.data() + length, static_cast<size_t>(bytes.size() - length));
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            file.state = SmallFile::State::Unreadable;
-            file.error = lastError();
-            ::close(descriptor);
-            return file;
-        }
-        if (got == 0) break;
-        length += got;
-    }
+    std::string text;
+    const ReadEnd end = ReadAll(descriptor, static_cast<std::size_t>(largest), text);
+    if (end == ReadEnd::Error) file.error = lastError();
     ::close(descriptor);
-    if (length > largest) {
-        file.state = SmallFile::State::NotRegular;
+    if (end != ReadEnd::Whole) {
+        file.state = end == ReadEnd::TooLong ? SmallFile::State::NotRegular : SmallFile::State::Unreadable;
         return file;
     }
-    bytes.truncate(length);
-    file.bytes = std::move(bytes);
+    file.bytes = QByteArray::fromStdString(text);
     file.state = SmallFile::State::Read;
     return file;
 }
